@@ -1,0 +1,89 @@
+// The driver's exports: the host calls them one at a time on its own thread.
+#include <cstdint>
+#include <cstring>
+
+#include "address.h"
+#include "host.h"
+#include "link_search.h"
+#include "reply.h"
+#include "request.h"
+#include "station_file.h"
+
+#define DREVAN_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+constexpr std::size_t kStationEntries = 32;
+constexpr char kStationFile[] = "../DF1.cfg";
+constexpr char kIdentity[] = "AB_DF1";
+constexpr int kBufferSize = 1024;
+constexpr int kThirdNumber = 128;
+// A family that no validation admits: the family of a station with no table entry.
+constexpr std::uint8_t kNoFamily = 0xFF;
+
+StationRecord stationTable[kStationEntries];
+RequestKind lastRequestKind = kNoRequest;
+
+std::uint8_t FamilyOf(std::uint8_t stationId) {
+    return stationId < kStationEntries ? stationTable[stationId].plcFamily : kNoFamily;
+}
+
+const std::uint8_t* AsBytes(const char* bytes) {
+    return reinterpret_cast<const std::uint8_t*>(bytes);
+}
+
+}  // namespace
+
+DREVAN_EXPORT int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, int& sizeB,
+                           int& sizeC) {
+    sizeC = kThirdNumber;
+    if (identity != nullptr) {
+        std::memcpy(identity, kIdentity, sizeof kIdentity);
+    }
+    sizeA = kBufferSize;
+    sizeB = kBufferSize;
+    linkModuleNumber = FindLinkModule();
+    if (linkModuleNumber < 0) {
+        return -1;
+    }
+    return LoadStationFile(kStationFile, {stationTable, nullptr, kStationEntries}, nullptr);
+}
+
+DREVAN_EXPORT int Close_yyy() { return 0; }
+
+DREVAN_EXPORT int Set_yyy(IA& address, int& requestLength, int& replySize, RSDATA* data,
+                          unsigned char* requestFrame) {
+    if (data == nullptr || requestFrame == nullptr) {
+        return -1;
+    }
+    const bool write = data->writeFlag != 0;
+    lastRequestKind = write ? kWriteRequest : kReadRequest;
+    const std::uint8_t family = FamilyOf(address.stationId);
+    const int verdict =
+        write ? ValidateWriteAddress(family, address) : ValidateReadAddress(family, address);
+    const RequestSizes sizes =
+        BuildRequest(address, family, write, verdict != 0, data->value, requestFrame);
+    requestLength = sizes.requestLength;
+    replySize = sizes.replySize;
+    return 0;
+}
+
+DREVAN_EXPORT int Check_yyy(IA& address, int& replyCount, int& /*unused*/, char* reply) {
+    return CheckReply(lastRequestKind, address, replyCount, AsBytes(reply));
+}
+
+DREVAN_EXPORT int Get_yyy(IA& address, int& replyCount, int& third, RSDATA* data, char* reply,
+                          int& sixth) {
+    third = 1;
+    sixth = 0;
+    if (data == nullptr) {
+        return -1;
+    }
+    data->status = 0;
+    return DecodeReply(address, replyCount, AsBytes(reply), data->value);
+}
+
+DREVAN_EXPORT int zCompare_yyy(IA& first, IA& second, int& third) {
+    third = 0;
+    return first.subElement == second.subElement ? 1 : 0;
+}

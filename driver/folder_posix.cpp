@@ -1,0 +1,63 @@
+#include "folder.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+ssize_t ReadRetrying(int fd, void* buffer, std::size_t size) {
+    ssize_t got = 0;
+    do {
+        got = read(fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+}  // namespace
+
+// The directory is read with getdents64 into a buffer on the stack, so that listing allocates
+// nothing.
+void ListFolder(const char* folder, void (*visit)(const char* name, void* context), void* context) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    alignas(dirent64) char buffer[4096];
+    for (;;) {
+        ssize_t got = 0;
+        do {
+            got = getdents64(fd, buffer, sizeof buffer);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            visit(entry->d_name, context);
+            offset += entry->d_reclen;
+        }
+    }
+    close(fd);
+}
+
+bool SumFile(const char* path, ByteSums& sums) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::uint8_t block[512];
+    bool anything = false;
+    ssize_t got = 0;
+    while ((got = ReadRetrying(fd, block, sizeof block)) > 0) {
+        AddBytes(sums, block, static_cast<std::size_t>(got));
+        anything = true;
+    }
+    close(fd);
+    return anything;
+}

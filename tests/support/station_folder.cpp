@@ -1,0 +1,58 @@
+#include "station_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+StationFolder::StationFolder() : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "df1-station-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary station folder");
+    }
+    root_ = pattern;
+    fs::create_directory(host());
+    fs::current_path(host());
+}
+
+StationFolder::~StationFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+void StationFolder::WriteFile(const std::string& name,
+                              const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + (root_ / name).string());
+    }
+}
+
+fs::path StationFolder::CopyIn(const fs::path& source, const std::string& name) const {
+    const fs::path target = root_ / name;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    return target;
+}
+
+void StationFolder::WriteStations(const std::vector<StationRecord>& records) const {
+    WriteFile("DF1.cfg", StationFileBytes(records));
+}
+
+std::vector<std::uint8_t> StationFileBytes(const std::vector<StationRecord>& records) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(records.size())};
+    for (const StationRecord& record : records) {
+        std::uint8_t encoded[kStationRecordSize];
+        EncodeStationRecord(record, encoded);
+        bytes.insert(bytes.end(), encoded, encoded + kStationRecordSize);
+    }
+    return bytes;
+}
+
+StationRecord Station(std::uint8_t id, std::uint8_t family, std::uint8_t comIndex,
+                      std::uint8_t plcAddress, std::uint8_t checkType, std::uint16_t timeoutMs) {
+    return StationRecord{id, comIndex, 5, 8, 0, 0, timeoutMs, plcAddress, family, checkType};
+}
