@@ -18,7 +18,9 @@ struct FamilyRule {
 
 constexpr FamilyRule kRefused{false, false, 0};
 constexpr FamilyRule kAny{true, false, 255};
-constexpr FamilyRule Tied(std::uint8_t maxElement) { return {true, true, maxElement}; }
+constexpr FamilyRule Tied(std::uint8_t maxElement) {
+    return {true, true, maxElement};
+}
 
 // A row: the sub-element codes it admits (bit n for code n) and its cell for each family, in the
 // order MicroLogix, SLC 5/0x, PLC-5.
@@ -72,7 +74,8 @@ int Validate(const AddressRule (&rules)[kRuleCount], std::uint8_t plcFamily, std
     }
     const AddressRule& rule = rules[key];
     const FamilyRule& cell = rule.families[plcFamily];
-    const bool codeAdmitted = address.subElement < 32 && (rule.subElements >> address.subElement) & 1u;
+    const bool codeAdmitted =
+        address.subElement < 32 && (rule.subElements >> address.subElement) & 1u;
     if (!cell.admitted || !codeAdmitted || (cell.tied && other != key) ||
         address.element > cell.maxElement) {
         return -1;

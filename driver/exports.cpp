@@ -49,7 +49,9 @@ DREVAN_EXPORT int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, in
     return LoadStationFile(kStationFile, {stationTable, nullptr, kStationEntries}, nullptr);
 }
 
-DREVAN_EXPORT int Close_yyy() { return 0; }
+DREVAN_EXPORT int Close_yyy() {
+    return 0;
+}
 
 DREVAN_EXPORT int Set_yyy(IA& address, int& requestLength, int& replySize, RSDATA* data,
                           unsigned char* requestFrame) {

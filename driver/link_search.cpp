@@ -19,8 +19,7 @@ constexpr std::size_t kNameLength = kPrefixLength + 1 + kSuffixLength;
 
 // "media?.so", the wildcard standing for exactly one character.
 bool MatchesModuleName(const char* name) {
-    return std::strlen(name) == kNameLength &&
-           std::memcmp(name, kNamePrefix, kPrefixLength) == 0 &&
+    return std::strlen(name) == kNameLength && std::memcmp(name, kNamePrefix, kPrefixLength) == 0 &&
            std::memcmp(name + kDigitIndex + 1, kNameSuffix, kSuffixLength) == 0;
 }
 

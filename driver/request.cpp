@@ -17,20 +17,19 @@ constexpr std::uint8_t kLevelsFileElementSub = 0x0E;
 constexpr std::uint8_t kTypedFileTypeBase = 0x82;
 
 // Word count of a read: the whole three-word element of a timer, counter or control.
-std::uint8_t ReadWords(const IA& address) { return IsStructuredFile(address.fileType) ? 3 : 1; }
+std::uint8_t ReadWords(const IA& address) {
+    return IsStructuredFile(address.fileType) ? 3 : 1;
+}
 
 // The word of a structured element that a write addresses: word 2 for ACC and POS, word 1 for PRE
 // and LEN, and 0 for every other address.
 std::uint8_t WriteSubElement(const IA& address) {
-    const bool timerOrCounter =
-        address.fileType == kFileTimer || address.fileType == kFileCounter;
+    const bool timerOrCounter = address.fileType == kFileTimer || address.fileType == kFileCounter;
     const bool control = address.fileType == kFileControl;
-    if ((timerOrCounter && address.subElement == kAcc) ||
-        (control && address.subElement == kPos)) {
+    if ((timerOrCounter && address.subElement == kAcc) || (control && address.subElement == kPos)) {
         return 2;
     }
-    if ((timerOrCounter && address.subElement == kPre) ||
-        (control && address.subElement == kLen)) {
+    if ((timerOrCounter && address.subElement == kPre) || (control && address.subElement == kLen)) {
         return 1;
     }
     return 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 class SharedLibrary {
-public:
+  public:
     explicit SharedLibrary(const std::filesystem::path& path)
         : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (handle_ == nullptr) {
@@ -29,6 +29,6 @@ public:
         return reinterpret_cast<F*>(symbol);
     }
 
-private:
+  private:
     void* handle_;
 };

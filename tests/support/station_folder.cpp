@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -30,6 +31,14 @@ void StationFolder::WriteFile(const std::string& name,
     if (!out) {
         throw std::runtime_error("cannot write " + (root_ / name).string());
     }
+}
+
+std::vector<std::uint8_t> StationFolder::ReadFile(const std::string& name) const {
+    std::ifstream in(root_ / name, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + (root_ / name).string());
+    }
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 fs::path StationFolder::CopyIn(const fs::path& source, const std::string& name) const {

@@ -11,7 +11,7 @@
 #include "station_record.h"
 
 class StationFolder {
-public:
+  public:
     StationFolder();
     ~StationFolder();
     StationFolder(const StationFolder&) = delete;
@@ -22,12 +22,15 @@ public:
 
     // Writes `bytes` as the file `name` of the station folder.
     void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    // The bytes of the file `name` of the station folder.
+    std::vector<std::uint8_t> ReadFile(const std::string& name) const;
     // Copies a built file into the station folder under `name`; returns its path there.
-    std::filesystem::path CopyIn(const std::filesystem::path& source, const std::string& name) const;
+    std::filesystem::path CopyIn(const std::filesystem::path& source,
+                                 const std::string& name) const;
     // Writes "DF1.cfg" holding `records` behind their count.
     void WriteStations(const std::vector<StationRecord>& records) const;
 
-private:
+  private:
     std::filesystem::path root_;
     std::filesystem::path previous_;
 };
