@@ -1,0 +1,75 @@
+// The controller's side of the DF1 full-duplex line: the two frame checks, taking frames and link
+// acknowledgements apart as their bytes arrive, and putting reply frames together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plcsim {
+
+inline constexpr std::uint8_t kDle = 0x10;
+inline constexpr std::uint8_t kStx = 0x02;
+inline constexpr std::uint8_t kEtx = 0x03;
+inline constexpr std::uint8_t kEnq = 0x05;
+inline constexpr std::uint8_t kAck = 0x06;
+inline constexpr std::uint8_t kNak = 0x15;
+
+// The longest frame contents taken in; a master never sends more, so anything longer is noise.
+inline constexpr std::size_t kMaxContents = 512;
+
+enum class CheckKind { kBcc, kCrc };
+
+// BCC: the two's complement of the contents' sum, so contents and BCC add up to 0 modulo 256.
+std::uint8_t Bcc(std::span<const std::uint8_t> contents);
+
+// CRC-16 as DF1 uses it: width 16, polynomial 0x8005 (0xA001 reflected), initial value 0,
+// input and output reflected, no final xor; run over the contents and then the ETX byte.
+std::uint16_t Crc(std::span<const std::uint8_t> contents);
+
+// The line bytes of one frame: DLE STX, the contents with every DLE doubled, DLE ETX, the check
+// (the CRC low byte first). The check bytes are never doubled.
+std::vector<std::uint8_t> BuildFrame(std::span<const std::uint8_t> contents, CheckKind check);
+
+// What a run of line bytes amounted to.
+struct LineEvent {
+    enum Kind {
+        kFrame,     // a frame whose check holds; `contents` undoubled
+        kBadFrame,  // a frame that cannot be taken: `reason` says why
+        kAck,       // DLE ACK
+        kNak,       // DLE NAK
+        kEnq,       // DLE ENQ
+    };
+    Kind kind;
+    std::vector<std::uint8_t> contents;
+    std::string reason;
+};
+
+// Takes line bytes one at a time and reports each frame or link symbol as its last byte arrives.
+// Bytes outside a frame that form no link symbol are passed over.
+class FrameReceiver {
+  public:
+    explicit FrameReceiver(CheckKind check) : check_(check) {}
+
+    // True when `byte` completed an event, which is then in `event`.
+    bool Feed(std::uint8_t byte, LineEvent& event);
+
+  private:
+    enum class State { kIdle, kIdleDle, kContents, kContentsDle, kCheck };
+
+    bool Finish(LineEvent& event);
+    bool Fail(LineEvent& event, const char* reason);
+
+    CheckKind check_;
+    State state_ = State::kIdle;
+    std::vector<std::uint8_t> contents_;
+    std::uint8_t checkBytes_[2] = {0, 0};
+    std::size_t checkCount_ = 0;
+};
+
+// "10 02 01 ..." for the trace.
+std::string HexBytes(std::span<const std::uint8_t> bytes);
+
+}  // namespace plcsim

@@ -1,0 +1,429 @@
+// plcsim: one controller on a pseudo-terminal, answering a DF1 master as a MicroLogix, SLC 5/0x
+// or PLC-5 would.
+//
+//   plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]
+//          [--data FILE] [--baud RATE] [--framing 8N1] [--trace]
+//          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS] [--no-ack PCT]
+//
+// It prints "plcsim ready: ..." on standard output once the link is in place, and runs until it
+// is sent SIGTERM or SIGINT, when it removes the link.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "data_table.h"
+#include "df1_line.h"
+#include "pccc.h"
+#include "pty_line.h"
+
+namespace {
+
+using plcsim::CheckKind;
+using plcsim::LineEvent;
+
+constexpr int kUsageError = 2;
+constexpr int kMaxNakRetries = 3;
+
+const char kUsage[] =
+    "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]\n"
+    "              [--data FILE] [--baud RATE] [--framing 8N1] [--trace]\n"
+    "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS]\n"
+    "              [--no-ack PCT]\n";
+
+struct Faults {
+    unsigned drop = 0;     // percent of requests taken in silence: no ACK, no reply
+    unsigned corrupt = 0;  // percent of replies sent with a wrong check
+    unsigned delay = 0;    // percent of answers held back by delayMs
+    unsigned noAck = 0;    // percent of replies sent without the DLE ACK in front
+    unsigned delayMs = 500;
+    unsigned seed = 1;
+};
+
+struct Options {
+    std::string link;
+    plcsim::Family family = plcsim::Family::kSlc;
+    unsigned node = 1;
+    CheckKind check = CheckKind::kBcc;
+    std::string dataFile;
+    unsigned baud = 0;
+    unsigned dataBits = 8;
+    char parity = 'N';
+    unsigned stopBits = 1;
+    bool trace = false;
+    Faults faults;
+};
+
+[[noreturn]] void UsageError(const std::string& message) {
+    std::fprintf(stderr, "plcsim: %s\n%s", message.c_str(), kUsage);
+    std::exit(kUsageError);
+}
+
+unsigned Number(std::string_view option, std::string_view text, unsigned low, unsigned high) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+        value > high) {
+        UsageError(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
+                   std::to_string(high) + ", not '" + std::string(text) + "'");
+    }
+    return value;
+}
+
+void ParseFraming(std::string_view text, Options& options) {
+    if (text.size() != 3 || (text[0] != '7' && text[0] != '8') ||
+        (text[1] != 'N' && text[1] != 'E' && text[1] != 'O') ||
+        (text[2] != '1' && text[2] != '2')) {
+        UsageError("--framing takes data bits, parity and stop bits such as 8N1 or 7E2, not '" +
+                   std::string(text) + "'");
+    }
+    options.dataBits = static_cast<unsigned>(text[0] - '0');
+    options.parity = text[1];
+    options.stopBits = static_cast<unsigned>(text[2] - '0');
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        std::string_view value;
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (option == "--trace") {
+            options.trace = true;
+            continue;
+        }
+        if (const auto equals = option.find('='); equals != std::string_view::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            UsageError(std::string(option) + " needs a value");
+        }
+        if (option == "--link") {
+            options.link = value;
+        } else if (option == "--family") {
+            const auto family = plcsim::FamilyFromName(value);
+            if (!family) {
+                UsageError("--family is micrologix, slc or plc5, not '" + std::string(value) + "'");
+            }
+            options.family = *family;
+        } else if (option == "--node") {
+            options.node = Number(option, value, 0, 254);
+        } else if (option == "--check") {
+            if (value != "bcc" && value != "crc") {
+                UsageError("--check is bcc or crc, not '" + std::string(value) + "'");
+            }
+            options.check = value == "bcc" ? CheckKind::kBcc : CheckKind::kCrc;
+        } else if (option == "--data") {
+            options.dataFile = value;
+        } else if (option == "--baud") {
+            options.baud = Number(option, value, 50, 4'000'000);
+        } else if (option == "--framing") {
+            ParseFraming(value, options);
+        } else if (option == "--seed") {
+            options.faults.seed = Number(option, value, 0, 0xFFFFFFFFu);
+        } else if (option == "--drop") {
+            options.faults.drop = Number(option, value, 0, 100);
+        } else if (option == "--corrupt") {
+            options.faults.corrupt = Number(option, value, 0, 100);
+        } else if (option == "--delay") {
+            options.faults.delay = Number(option, value, 0, 100);
+        } else if (option == "--delay-ms") {
+            options.faults.delayMs = Number(option, value, 0, 60'000);
+        } else if (option == "--no-ack") {
+            options.faults.noAck = Number(option, value, 0, 100);
+        } else {
+            UsageError("unknown option " + std::string(option));
+        }
+    }
+    if (options.link.empty()) {
+        UsageError("--link PATH is required: where to link the pseudo-terminal");
+    }
+    return options;
+}
+
+// The faults drawn for one request; every request draws all four, so the run of faults that a
+// seed gives does not depend on which faults are switched on.
+struct Draw {
+    bool drop;
+    bool noAck;
+    bool delay;
+    bool corrupt;
+};
+
+class Controller {
+  public:
+    Controller(const Options& options, plcsim::DataTable table, plcsim::PtyLine& line, int signals)
+        : options_(options),
+          table_(std::move(table)),
+          line_(line),
+          signals_(signals),
+          receiver_(options.check),
+          random_(options.faults.seed),
+          start_(std::chrono::steady_clock::now()) {
+        if (options.baud != 0) {
+            const unsigned bits =
+                1 + options.dataBits + (options.parity == 'N' ? 0 : 1) + options.stopBits;
+            pacing_.nanosecondsPerCharacter =
+                static_cast<long>(1'000'000'000ULL * bits / options.baud);
+        }
+    }
+
+    // Answers the line until a stop signal arrives; false when the line fails.
+    bool Run();
+
+  private:
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Send(std::span<const std::uint8_t> bytes, const char* what);
+    // Waits `ms`; false when a stop signal came first.
+    bool Wait(unsigned ms);
+    bool Handle(const LineEvent& event);
+    bool AnswerFrame(const std::vector<std::uint8_t>& contents);
+    Draw DrawFaults();
+
+    const Options& options_;
+    plcsim::DataTable table_;
+    plcsim::PtyLine& line_;
+    int signals_;
+    plcsim::FrameReceiver receiver_;
+    std::mt19937 random_;
+    std::chrono::steady_clock::time_point start_;
+    plcsim::Pacing pacing_;
+    std::vector<std::uint8_t> received_;      // line bytes since the last event, for the trace
+    std::vector<std::uint8_t> lastResponse_;  // DLE ACK or DLE NAK, repeated on DLE ENQ
+    std::vector<std::uint8_t> pendingReply_;  // the reply waiting for the master's DLE ACK
+    int nakRetries_ = 0;
+    bool stopped_ = false;
+};
+
+void Controller::Trace(const char* format, ...) {
+    if (!options_.trace) {
+        return;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::printf("[%10.3f] ", seconds);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::putchar('\n');
+    std::fflush(stdout);
+}
+
+bool Controller::Send(std::span<const std::uint8_t> bytes, const char* what) {
+    Trace("-> %s  %s", plcsim::HexBytes(bytes).c_str(), what);
+    return plcsim::SendPaced(line_, bytes, pacing_);
+}
+
+bool Controller::Wait(unsigned ms) {
+    pollfd signal{signals_, POLLIN, 0};
+    while (true) {
+        const int ready = poll(&signal, 1, static_cast<int>(ms));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0) {
+            stopped_ = true;
+        }
+        return ready == 0;
+    }
+}
+
+Draw Controller::DrawFaults() {
+    const auto roll = [this](unsigned percent) { return random_() % 100 < percent; };
+    const Faults& faults = options_.faults;
+    Draw draw{};
+    draw.drop = roll(faults.drop);
+    draw.noAck = roll(faults.noAck);
+    draw.delay = roll(faults.delay);
+    draw.corrupt = roll(faults.corrupt);
+    return draw;
+}
+
+bool Controller::AnswerFrame(const std::vector<std::uint8_t>& contents) {
+    const Draw draw = DrawFaults();
+    if (draw.drop) {
+        Trace("   fault: request dropped, no ACK and no reply");
+        return true;
+    }
+    static const std::uint8_t kDleAck[] = {plcsim::kDle, plcsim::kAck};
+    lastResponse_.assign(std::begin(kDleAck), std::end(kDleAck));
+    if (contents.size() < plcsim::kHeaderLength) {
+        Trace("   frame too short for a command: acknowledged, not answered");
+        return Send(kDleAck, "ACK");
+    }
+    if (contents[0] != options_.node) {
+        Trace("   addressed to node %u, not to this node %u: acknowledged, not answered",
+              contents[0], options_.node);
+        return Send(kDleAck, "ACK");
+    }
+    const plcsim::Answer answer =
+        plcsim::AnswerRequest(table_, static_cast<std::uint8_t>(options_.node), contents);
+    Trace("   %s", answer.note.c_str());
+    std::vector<std::uint8_t> reply = plcsim::BuildFrame(answer.reply, options_.check);
+    if (draw.corrupt) {
+        reply.back() = static_cast<std::uint8_t>(reply.back() ^ 0xFF);
+        Trace("   fault: reply check corrupted");
+    }
+    if (draw.delay) {
+        Trace("   fault: answer delayed %u ms", options_.faults.delayMs);
+        if (!Wait(options_.faults.delayMs)) {
+            return true;
+        }
+    }
+    if (draw.noAck) {
+        Trace("   fault: no DLE ACK in front of the reply");
+    } else if (!Send(kDleAck, "ACK")) {
+        return false;
+    }
+    pendingReply_ = reply;
+    nakRetries_ = 0;
+    char what[32];
+    std::snprintf(what, sizeof what, "reply STS %02X", answer.reply[3]);
+    return Send(reply, what);
+}
+
+bool Controller::Handle(const LineEvent& event) {
+    const std::string bytes = plcsim::HexBytes(received_);
+    received_.clear();
+    switch (event.kind) {
+        case LineEvent::kFrame:
+            Trace("<- %s  frame", bytes.c_str());
+            if (!pendingReply_.empty()) {
+                Trace("   (the last reply was never acknowledged)");
+                pendingReply_.clear();
+            }
+            return AnswerFrame(event.contents);
+        case LineEvent::kBadFrame: {
+            Trace("<- %s  bad frame: %s", bytes.c_str(), event.reason.c_str());
+            static const std::uint8_t kDleNak[] = {plcsim::kDle, plcsim::kNak};
+            lastResponse_.assign(std::begin(kDleNak), std::end(kDleNak));
+            return Send(kDleNak, "NAK");
+        }
+        case LineEvent::kAck:
+            Trace("<- %s  ACK%s", bytes.c_str(), pendingReply_.empty() ? " (nothing to ack)" : "");
+            pendingReply_.clear();
+            return true;
+        case LineEvent::kNak:
+            Trace("<- %s  NAK", bytes.c_str());
+            if (pendingReply_.empty()) {
+                return true;
+            }
+            if (nakRetries_ == kMaxNakRetries) {
+                Trace("   reply given up after %d NAKs", kMaxNakRetries);
+                pendingReply_.clear();
+                return true;
+            }
+            ++nakRetries_;
+            return Send(pendingReply_, "reply again");
+        case LineEvent::kEnq:
+            Trace("<- %s  ENQ", bytes.c_str());
+            if (lastResponse_.empty()) {
+                static const std::uint8_t kDleNak[] = {plcsim::kDle, plcsim::kNak};
+                return Send(kDleNak, "NAK");
+            }
+            return Send(lastResponse_, "last response again");
+    }
+    return true;
+}
+
+bool Controller::Run() {
+    pollfd watched[2] = {{line_.master, POLLIN, 0}, {signals_, POLLIN, 0}};
+    std::uint8_t buffer[256];
+    while (!stopped_) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            return true;
+        }
+        if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        const ssize_t got = read(line_.master, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            std::fprintf(stderr, "plcsim: the line failed: %s\n",
+                         got < 0 ? std::strerror(errno) : "end of input");
+            return false;
+        }
+        for (ssize_t i = 0; i < got && !stopped_; ++i) {
+            received_.push_back(buffer[i]);
+            LineEvent event{};
+            if (receiver_.Feed(buffer[i], event) && !Handle(event)) {
+                std::fprintf(stderr, "plcsim: cannot write to the line: %s\n",
+                             std::strerror(errno));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+
+    plcsim::DataTable table = plcsim::DefaultTable(options.family);
+    if (!options.dataFile.empty()) {
+        const std::string error = plcsim::LoadDataFile(options.dataFile, table);
+        if (!error.empty()) {
+            std::fprintf(stderr, "plcsim: %s:%s\n", options.dataFile.c_str(), error.c_str());
+            return kUsageError;
+        }
+    }
+
+    // The stop signals arrive through a descriptor, so every wait can watch for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signals < 0) {
+        std::fprintf(stderr, "plcsim: cannot watch for signals: %s\n", std::strerror(errno));
+        return 1;
+    }
+
+    plcsim::PtyLine line;
+    if (const std::string error = plcsim::OpenPtyLine(options.link, line); !error.empty()) {
+        std::fprintf(stderr, "plcsim: %s\n", error.c_str());
+        plcsim::ClosePtyLine(line);
+        return 1;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("plcsim ready: %s -> %s (%s, node %u, %s)\n", options.link.c_str(),
+                line.device.c_str(), plcsim::FamilyName(options.family), options.node,
+                options.check == CheckKind::kBcc ? "bcc" : "crc");
+    std::fflush(stdout);
+
+    Controller controller(options, std::move(table), line, signals);
+    const bool good = controller.Run();
+    plcsim::ClosePtyLine(line);
+    close(signals);
+    return good ? 0 : 1;
+}
