@@ -1,0 +1,24 @@
+// The link module's exports, bound by the host under their decorated names. The first argument
+// of each belongs to the host and is never read.
+#pragma once
+
+// Loads "../DF1.cfg" and opens the COM port of every station in it. 0 when the file was read in
+// full, -1 otherwise; a port that fails to open does not change the result.
+int OpenMedia(long& unused);
+
+// Closes the ports of COM1 to COM32; the others close when the library is unloaded. Returns 0.
+int CloseMedia(long& unused);
+
+// Do nothing and return 0.
+int StartMedia(long& unused);
+int StopMedia(long& unused);
+
+// Runs one DF1 transaction for the RequestFrame that the driver built: frames its request, sends
+// it to the station's port, waits for the reply within the station's time-out, acknowledges and
+// checks it. 0 when a valid reply was kept, -1 otherwise. `lineBytes` becomes 0 for a request
+// refused before anything was sent, else the number of bytes that its frame took on the line.
+int WriteMedia(long& unused, char* requestFrame, int requestLength, int& lineBytes);
+
+// Hands out the kept reply: the data bytes after a read, the one STS byte after a write, with
+// their count. -1 with a count of 0 when the last WriteMedia kept no reply.
+int ReadMedia(long& unused, char* replyData, int unusedSize, int& replyCount);

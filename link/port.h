@@ -1,0 +1,52 @@
+// The link module's COM ports and clock: the interface between the platform layer and the
+// transaction above it. Each platform defines PortSlot and the PortTable in a file of its own.
+//
+// The PortTable has 255 slots: slot i serves COM(i+1), so a station's slot is the one at its
+// `comIndex`. Every operation but OpenPort does nothing on a slot that is not open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct PortSlot;
+
+inline constexpr std::size_t kPortSlots = 255;
+
+// A station's line settings, as its record gives them.
+struct LineSettings {
+    unsigned baudRate;
+    std::uint8_t dataBits;  // 5 to 8
+    std::uint8_t parity;    // 0 none, 1 odd, 2 even
+    std::uint8_t stopBits;  // 0 one stop bit, 2 two
+};
+
+// The slot of COM(comIndex+1), or nullptr when the table has none for `comIndex`.
+PortSlot* FindPortSlot(std::size_t comIndex);
+
+// Opens COM`portNumber` exclusively and applies `line`. 1 when the slot is open afterwards, also
+// when it was open already (its settings are then left as they are); 0 when the port cannot be
+// opened or set up, the slot then staying closed.
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line);
+
+// Closes the slot's port if it is open; always 1.
+int ClosePort(PortSlot& slot);
+
+// Sends the bytes one at a time. Each byte's write is waited for at most 1000 ms and given up
+// after that; the whole call ends by 3000 ms. Returns the count passed, whatever happened to the
+// single bytes, or 0 when the slot is not open or there is nothing to send.
+std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes);
+
+// The number of bytes in the port's input queue; 0 when the slot is not open.
+std::size_t BytesWaiting(PortSlot& slot);
+
+// Takes up to buffer.size() of the bytes waiting, without waiting for more. Returns how many it
+// took: 0 when the slot is not open, nothing is waiting or the read fails.
+std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer);
+
+// Waits at most `milliseconds` for bytes to arrive on the port, ending as soon as some are
+// waiting; on a slot that is not open it just lets the time pass.
+void WaitForInput(PortSlot& slot, unsigned milliseconds);
+
+// A millisecond tick that only goes forward; compare two ticks by their unsigned difference.
+std::uint32_t TickCount();

@@ -1,0 +1,255 @@
+// COM ports on a POSIX system: the port named COM<n> is the link "../COM<n>" beside the station
+// file when there is one (to a serial device or a pseudo-terminal), otherwise /dev/ttyS<n-1>.
+// Ports are opened non-blocking and held exclusively; bytes are written one at a time and read
+// only when they have already arrived.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "port.h"
+
+struct PortSlot {
+    int descriptor = -1;
+    int isOpen = 0;
+
+    PortSlot() = default;
+    PortSlot(const PortSlot&) = delete;
+    PortSlot& operator=(const PortSlot&) = delete;
+    ~PortSlot() { ClosePort(*this); }
+};
+
+namespace {
+
+// Destroyed when the library is unloaded, which closes every port still open.
+PortSlot portTable[kPortSlots];
+
+constexpr std::uint32_t kByteWriteWaitMs = 1000;
+constexpr std::uint32_t kWriteCallLimitMs = 3000;
+
+struct BaudSpeed {
+    unsigned baudRate;
+    speed_t speed;
+};
+
+constexpr BaudSpeed kBaudSpeeds[] = {
+    {300, B300},   {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+    {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+struct DataBitsSize {
+    std::uint8_t dataBits;
+    tcflag_t size;
+};
+
+constexpr DataBitsSize kDataBitsSizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+
+// The parity and stop-bits codes are the Win32 ones that the station file carries.
+constexpr std::uint8_t kParityNone = 0;
+constexpr std::uint8_t kParityOdd = 1;
+constexpr std::uint8_t kParityEven = 2;
+constexpr std::uint8_t kOneStopBit = 0;
+constexpr std::uint8_t kTwoStopBits = 2;
+
+bool IsOpen(const PortSlot& slot) {
+    return slot.isOpen != 0 && slot.descriptor >= 0;
+}
+
+void PortPath(int portNumber, char (&path)[32]) {
+    std::snprintf(path, sizeof path, "../COM%d", portNumber);
+    struct stat link {};
+    if (lstat(path, &link) != 0) {
+        std::snprintf(path, sizeof path, "/dev/ttyS%d", portNumber - 1);
+    }
+}
+
+bool SetLineSettings(termios& settings, const LineSettings& line) {
+    const auto speed =
+        std::find_if(std::begin(kBaudSpeeds), std::end(kBaudSpeeds),
+                     [&](const BaudSpeed& b) { return b.baudRate == line.baudRate; });
+    const auto size =
+        std::find_if(std::begin(kDataBitsSizes), std::end(kDataBitsSizes),
+                     [&](const DataBitsSize& d) { return d.dataBits == line.dataBits; });
+    if (speed == std::end(kBaudSpeeds) || size == std::end(kDataBitsSizes)) {
+        return false;
+    }
+    cfmakeraw(&settings);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    settings.c_cflag |= size->size | CREAD | CLOCAL;
+    switch (line.parity) {
+        case kParityNone:
+            break;
+        case kParityOdd:
+            settings.c_cflag |= PARENB | PARODD;
+            break;
+        case kParityEven:
+            settings.c_cflag |= PARENB;
+            break;
+        default:
+            return false;
+    }
+    switch (line.stopBits) {
+        case kOneStopBit:
+            break;
+        case kTwoStopBits:
+            settings.c_cflag |= CSTOPB;
+            break;
+        default:
+            return false;
+    }
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    return cfsetispeed(&settings, speed->speed) == 0 && cfsetospeed(&settings, speed->speed) == 0;
+}
+
+bool ApplyLineSettings(int descriptor, const LineSettings& line) {
+    termios settings{};
+    return tcgetattr(descriptor, &settings) == 0 && SetLineSettings(settings, line) &&
+           tcsetattr(descriptor, TCSANOW, &settings) == 0;
+}
+
+// DTR and RTS stay down; a pseudo-terminal has no modem lines, which is not a failure.
+void DropModemLines(int descriptor) {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(descriptor, TIOCMBIC, &lines);
+}
+
+void SleepMilliseconds(unsigned milliseconds) {
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+std::uint32_t TimeLeft(std::uint32_t start, std::uint32_t limit, std::uint32_t now) {
+    const std::uint32_t elapsed = now - start;
+    return elapsed >= limit ? 0 : limit - elapsed;
+}
+
+// Writes one byte, waiting for room in the output queue until either limit has passed; a byte
+// that still finds no room then, or meets a write error, is dropped.
+void WriteOneByte(int descriptor, std::uint8_t byte, std::uint32_t callStart) {
+    const std::uint32_t byteStart = TickCount();
+    for (;;) {
+        const ssize_t written = write(descriptor, &byte, 1);
+        if (written == 1) {
+            return;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN) {
+            return;
+        }
+        const std::uint32_t now = TickCount();
+        const std::uint32_t wait = std::min(TimeLeft(byteStart, kByteWriteWaitMs, now),
+                                            TimeLeft(callStart, kWriteCallLimitMs, now));
+        if (wait == 0) {
+            return;
+        }
+        pollfd ready{descriptor, POLLOUT, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(wait));
+        if (polled > 0 && (ready.revents & POLLOUT) == 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+PortSlot* FindPortSlot(std::size_t comIndex) {
+    return comIndex < kPortSlots ? &portTable[comIndex] : nullptr;
+}
+
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
+    if (IsOpen(slot)) {
+        return 1;
+    }
+    char path[32];
+    PortPath(portNumber, path);
+    const int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return 0;
+    }
+    // The advisory lock holds against every program that asks for it, root included; the
+    // terminal's exclusive mode keeps out programs that take no lock, unless they run as root.
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !ApplyLineSettings(descriptor, line) ||
+        ioctl(descriptor, TIOCEXCL) != 0) {
+        close(descriptor);
+        return 0;
+    }
+    DropModemLines(descriptor);
+    slot.descriptor = descriptor;
+    slot.isOpen = 1;
+    return 1;
+}
+
+int ClosePort(PortSlot& slot) {
+    if (!IsOpen(slot)) {
+        return 1;
+    }
+    ioctl(slot.descriptor, TIOCNXCL);
+    close(slot.descriptor);
+    slot.descriptor = -1;
+    slot.isOpen = 0;
+    return 1;
+}
+
+std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
+    if (!IsOpen(slot) || bytes.empty()) {
+        return 0;
+    }
+    const std::uint32_t callStart = TickCount();
+    for (const std::uint8_t byte : bytes) {
+        WriteOneByte(slot.descriptor, byte, callStart);
+    }
+    return bytes.size();
+}
+
+std::size_t BytesWaiting(PortSlot& slot) {
+    if (!IsOpen(slot)) {
+        return 0;
+    }
+    int waiting = 0;
+    if (ioctl(slot.descriptor, FIONREAD, &waiting) != 0 || waiting < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(waiting);
+}
+
+std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
+    const std::size_t count = std::min(BytesWaiting(slot), buffer.size());
+    if (count == 0) {
+        return 0;
+    }
+    ssize_t got = 0;
+    do {
+        got = read(slot.descriptor, buffer.data(), count);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+void WaitForInput(PortSlot& slot, unsigned milliseconds) {
+    if (IsOpen(slot)) {
+        pollfd ready{slot.descriptor, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(milliseconds));
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            return;
+        }
+        if (polled > 0 && (ready.revents & POLLIN) != 0 && BytesWaiting(slot) > 0) {
+            return;
+        }
+    }
+    // Nothing to wait on, or a port that reports an event without bytes (a hung-up line): let
+    // the time pass rather than spin.
+    SleepMilliseconds(milliseconds);
+}

@@ -1,0 +1,47 @@
+#include "stations.h"
+
+#include "port.h"
+#include "station_file.h"
+
+namespace {
+
+constexpr char kStationFile[] = "../DF1.cfg";
+// Station IDs 0 to 254; a record for ID 255 has no entry and is passed over.
+constexpr std::size_t kStationEntries = 255;
+constexpr unsigned kDefaultBaudRate = 9600;
+
+constexpr unsigned kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+StationRecord stationTable[kStationEntries];
+// Which entries the station file filled: an entry it did not fill is all zero, and a request for
+// it would go to COM1 and node 0.
+bool stationListed[kStationEntries];
+
+// Opens the record's port; a `comIndex` without a slot opens none.
+void OpenStationPort(const StationRecord& record) {
+    PortSlot* slot = FindPortSlot(record.comIndex);
+    if (slot == nullptr) {
+        return;
+    }
+    const LineSettings line{BaudFromCode(record.baudCode), record.dataBits, record.parity,
+                            record.stopBits};
+    OpenPort(*slot, record.comIndex + 1, line);
+}
+
+}  // namespace
+
+unsigned BaudFromCode(std::uint8_t baudCode) {
+    return baudCode < std::size(kBaudRates) ? kBaudRates[baudCode] : kDefaultBaudRate;
+}
+
+int LoadStations() {
+    return LoadStationFile(kStationFile, {stationTable, stationListed, kStationEntries},
+                           OpenStationPort);
+}
+
+const StationRecord* FindStation(std::uint8_t stationId) {
+    if (stationId >= kStationEntries || !stationListed[stationId]) {
+        return nullptr;
+    }
+    return &stationTable[stationId];
+}
