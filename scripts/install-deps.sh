@@ -6,6 +6,7 @@ packages=(
   build-essential cmake binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
+  clang libclang-rt-14-dev
 )
 
 missing=()
