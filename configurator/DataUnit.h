@@ -1,0 +1,79 @@
+// The configurator's station list, its interface texts and name tables, and the two routines that
+// write and read the list as "DF1.cfg" in the current folder. All of it lives from program start
+// to exit and is used on the one user-interface thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One station as the configurator holds it: parity before data bits, stop bits as a count.
+struct StationEntry {
+    std::uint8_t stationId;
+    std::uint8_t comIndex;  // 0 = COM1 ... 31 = COM32
+    std::uint8_t baudCode;  // 0 = 300 ... 9 = 115200
+    std::uint8_t parity;    // 0 none, 1 odd, 2 even
+    std::uint8_t dataBits;  // 7 or 8
+    std::uint8_t stopBits;  // 1 or 2
+    std::uint16_t timeoutMs;
+    std::uint8_t plcAddress;
+    std::uint8_t plcFamily;  // 0 Micrologix, 1 SLC 5x, 2 PLC5
+    std::uint8_t checkType;  // 0 BCC, 1 CRC
+};
+
+// The count byte at the head of "DF1.cfg" bounds the list.
+inline constexpr std::size_t kMaxStations = 255;
+
+// The list state. Every command leaves `stationCount` equal to the length of `stationList`.
+extern std::vector<StationEntry> stationList;
+extern std::uint8_t stationCount;
+// The entry that the editor dialog loads and stores.
+extern std::uint8_t currentIndex;
+// Set by Add: the entry at `currentIndex` was appended and goes again unless OK confirms it.
+extern bool addingStation;
+// How the editor dialog was left.
+extern bool dialogConfirmed;
+extern bool dialogCancelled;
+
+// The settings that Add proposes for the entry at `index`.
+StationEntry NewStation(std::uint8_t index);
+// Appends `entry`; the caller makes sure that the list is not full.
+void AppendStation(const StationEntry& entry);
+// Removes the entry at `index`; later entries move up one place, in order.
+void RemoveStation(std::size_t index);
+void ClearStations();
+// True when two entries share a station ID.
+bool HasDuplicateIds();
+
+// The interface text of `row` (1 to 23), always in the shown language.
+const char* InterfaceText(int row);
+// The line by which the list box shows `entry`.
+std::string StationLine(const StationEntry& entry);
+
+// The application title: the program's name, and the title of its error boxes.
+inline constexpr char kApplicationTitle[] = "Korvel";
+inline constexpr char kNothingToSave[] = "Нет элементов для сохранения!";
+inline constexpr char kDuplicateIds[] = "Обнаружены повторяющиеся ID!";
+inline constexpr char kListFull[] = "Список заполнен: не более 255 ПЛК!";
+
+// The file that Save writes and Read reads, in the current folder, and the file beside it that
+// Save fills first.
+inline constexpr char kStationFileName[] = "DF1.cfg";
+inline constexpr char kStationFileNew[] = "DF1.cfg.new";
+
+// The outcome of a file routine: 0 when it succeeded, otherwise the system's error number of the
+// step that failed, or kReadBeyondEnd when the file ended before what had to be read.
+using FileStatus = int;
+inline constexpr FileStatus kFileDone = 0;
+inline constexpr FileStatus kReadBeyondEnd = -1;
+
+// The description of a failed file step as the error box shows it, without the full stop.
+std::string FileErrorText(FileStatus status);
+
+// Writes the list as "DF1.cfg": into the file beside it first, which then replaces "DF1.cfg" only
+// once it is complete, so that a failure leaves the previous "DF1.cfg" as it was.
+FileStatus SaveStationFile();
+// Replaces the list by the stations of "DF1.cfg". A failure on opening the file or on its count
+// byte leaves the list as it was; a failure on a record leaves the records read completely.
+FileStatus ReadStationFile();

@@ -1,0 +1,184 @@
+#include "MUnit.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "AddUnit.h"
+#include "FormStyle.h"
+
+namespace {
+
+constexpr int kListItemHeight = 15;
+constexpr int kListTextMargin = 3;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | kFixedFrame),
+      Label1(PlaceControl<QLabel>(this, "Label1", {20, 3, 91, 13})),
+      PLCList(PlaceControl<QListWidget>(this, "PLCList", {8, 20, 435, 111})),
+      Button1(PlaceControl<QPushButton>(this, "Button1", {8, 135, 83, 25})),
+      Button2(PlaceControl<QPushButton>(this, "Button2", {189, 135, 83, 25})),
+      Button3(PlaceControl<QPushButton>(this, "Button3", {360, 135, 83, 25})),
+      Button6(PlaceControl<QPushButton>(this, "Button6", {8, 167, 435, 26})),
+      Button5(PlaceControl<QPushButton>(this, "Button5", {8, 200, 435, 25})),
+      Button4(PlaceControl<QPushButton>(this, "Button4", {8, 232, 435, 26})),
+      StatusBar1(PlaceControl<QStatusBar>(this, "StatusBar1", {0, 265, 450, 19})),
+      Form2(nullptr) {
+    setObjectName(QStringLiteral("Form1"));
+    setFont(WindowFont());
+    setFixedSize(450, 284);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    PLCList->setFont(ListFont());
+    PLCList->setSelectionMode(QAbstractItemView::SingleSelection);
+    StatusBar1->setSizeGripEnabled(false);
+
+    setTabOrder(PLCList, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
+    setTabOrder(Button5, Button6);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(PLCList, &QListWidget::doubleClicked, this, &TForm1::PLCListDblClick);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+
+    FormCreate();
+    Form2 = new TForm2(this);
+}
+
+void TForm1::FormCreate() {
+    ClearStations();
+    PLCList->clear();
+    setWindowTitle(QString::fromUtf8(InterfaceText(1)));
+    Label1->setText(QString::fromUtf8(InterfaceText(2)));
+    Label1->adjustSize();
+    Button1->setText(QString::fromUtf8(InterfaceText(3)));
+    Button2->setText(QString::fromUtf8(InterfaceText(4)));
+    Button3->setText(QString::fromUtf8(InterfaceText(5)));
+    Button4->setText(QString::fromUtf8(InterfaceText(8)));
+    Button5->setText(QString::fromUtf8(InterfaceText(7)));
+    Button6->setText(QString::fromUtf8(InterfaceText(6)));
+    StatusBar1->showMessage(QString::fromUtf8(InterfaceText(9)));
+}
+
+void TForm1::Button1Click() {
+    // The count byte of "DF1.cfg" holds at most 255 stations: the count must not wrap.
+    if (stationList.size() >= kMaxStations) {
+        ShowMessage(kListFull);
+        return;
+    }
+    const auto index = static_cast<std::uint8_t>(stationList.size());
+    AppendStation(NewStation(index));
+    addingStation = true;
+    currentIndex = index;
+    Form2->ShowAddForm();
+    RefreshList();
+}
+
+void TForm1::Button2Click() {
+    const std::optional<std::uint8_t> line = SelectedLine();
+    if (stationCount == 0 || !line) {
+        return;
+    }
+    addingStation = false;
+    currentIndex = *line;
+    Form2->ShowAddForm();
+    RefreshList();
+}
+
+void TForm1::PLCListDblClick() {
+    Button2Click();
+}
+
+void TForm1::Button3Click() {
+    const std::optional<std::uint8_t> line = SelectedLine();
+    if (stationCount == 0 || !line) {
+        return;
+    }
+    currentIndex = *line;
+    RemoveStation(currentIndex);
+    RefreshList();
+}
+
+void TForm1::Button6Click() {
+    ClearStations();
+    PLCList->clear();
+}
+
+void TForm1::Button5Click() {
+    PLCList->clear();
+    const FileStatus status = ReadStationFile();
+    // Also after a failure the list box shows what the list holds: the list before the command,
+    // or the stations read completely, which a following Save would write.
+    RefreshList();
+    if (status != kFileDone) {
+        ShowFileError(status);
+    }
+}
+
+void TForm1::Button4Click() {
+    if (stationCount == 0) {
+        ShowMessage(kNothingToSave);
+        return;
+    }
+    if (HasDuplicateIds()) {
+        ShowMessage(kDuplicateIds);
+        return;
+    }
+    if (const FileStatus status = SaveStationFile(); status != kFileDone) {
+        ShowFileError(status);
+    }
+}
+
+void TForm1::RefreshList() {
+    PLCList->clear();
+    const QFontMetrics metrics(PLCList->font());
+    for (const StationEntry& entry : stationList) {
+        const QString line = QString::fromStdString(StationLine(entry));
+        auto* item = new QListWidgetItem(line, PLCList);
+        item->setSizeHint({metrics.horizontalAdvance(line) + 2 * kListTextMargin, kListItemHeight});
+    }
+}
+
+std::optional<std::uint8_t> TForm1::SelectedLine() const {
+    const QList<QListWidgetItem*> selected = PLCList->selectedItems();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    const int row = PLCList->row(selected.front());
+    if (row < 0 || static_cast<std::size_t>(row) >= stationList.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(row);
+}
+
+void TForm1::ShowMessage(const char* text) {
+    QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(text));
+}
+
+void TForm1::ShowFileError(FileStatus status) {
+    QMessageBox::critical(this, QString::fromUtf8(kApplicationTitle),
+                          QString::fromStdString(FileErrorText(status) + "."));
+}
+
+int RunApplication(QApplication& application) {
+    application.setApplicationName(QString::fromUtf8(kApplicationTitle));
+    TForm1 form1;
+    form1.show();
+    return QApplication::exec();
+}
