@@ -1,0 +1,104 @@
+// The link module as the host uses it: media0.so loaded from a station folder whose COM1 is a
+// pseudo-terminal, and a scripted controller on the other end of that line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "pty_line.h"
+#include "shared_library.h"
+#include "station_folder.h"
+
+using ByteVector = std::vector<std::uint8_t>;
+
+// Bytes written as hex pairs separated by spaces: "10 02 01".
+ByteVector Bytes(std::string_view hex);
+
+// What ReadMedia handed out.
+struct Handout {
+    int result;
+    int count;
+    ByteVector data;  // the first `count` bytes of the output buffer
+};
+
+// The six exports of one loaded copy of media0.so, bound by their decorated names.
+class Media {
+  public:
+    explicit Media(const std::filesystem::path& path);
+
+    int Open();
+    int Close();
+    int Start();
+    int Stop();
+    // WriteMedia with the whole of `requestFrame`, or with `passed` as the length argument.
+    int Write(ByteVector requestFrame, int& lineBytes);
+    int Write(ByteVector requestFrame, int passed, int& lineBytes);
+    Handout Read();
+
+  private:
+    SharedLibrary library_;
+    int (*openMedia_)(long&);
+    int (*closeMedia_)(long&);
+    int (*startMedia_)(long&);
+    int (*stopMedia_)(long&);
+    int (*writeMedia_)(long&, char*, int, int&);
+    int (*readMedia_)(long&, char*, int, int&);
+};
+
+// The RequestFrame that the driver builds for a read of N7 element 5 (form A, 2 data bytes).
+// The header bytes that the link module fills hold 0xEE, which must not reach the line.
+ByteVector ReadN7Element5(std::uint8_t stationId);
+
+// The stations that most tests use, all SLC 5/0x.
+inline constexpr std::uint8_t kBccStation = 3;          // COM1, node 1, BCC, 200 ms
+inline constexpr std::uint8_t kCrcStation = 4;          // COM1, node 1, CRC, 200 ms
+inline constexpr std::uint8_t kNode16Station = 6;       // COM1, node 16, BCC, 200 ms
+inline constexpr std::uint8_t kFamily255Station = 7;    // COM1, family 255
+inline constexpr std::uint8_t kNoSlotStation = 8;       // comIndex 255: no port slot
+inline constexpr std::uint8_t kCheck2Station = 9;       // COM1, check type 2
+inline constexpr std::uint8_t kMissingStation = 10;     // COM7, a link to nothing, time-out 0
+inline constexpr std::uint8_t kPatientStation = 11;     // COM1, node 1, BCC, 3000 ms
+inline constexpr std::uint8_t kNoWaitStation = 12;      // COM1, node 1, BCC, time-out 0
+inline constexpr std::uint8_t kPatientCrcStation = 13;  // COM1, node 1, CRC, 3000 ms
+inline constexpr std::uint8_t kMissingComIndex = 6;
+inline constexpr std::uint16_t kShortTimeoutMs = 200;
+inline constexpr std::uint16_t kLongTimeoutMs = 3000;
+
+std::vector<StationRecord> StandardStations();
+
+// How the controller puts its reply on the line.
+enum class Pace { kAtOnce, kByteByByte };
+
+// One WriteMedia as the line saw it.
+struct Exchange {
+    int result;
+    int lineBytes;
+    ByteVector request;  // what the controller took off the line before it answered
+    ByteVector after;    // what followed the answer: the link module's DLE ACK
+    std::chrono::milliseconds took;
+};
+
+class MediaLineTest : public ::testing::Test {
+  protected:
+    // Writes "DF1.cfg" with `stations`, links COM1 to the line and COM7 to nothing, loads
+    // media0.so from the station folder and runs OpenMedia.
+    int OpenStations(const std::vector<StationRecord>& stations);
+    // Links "COM<number>" in the station folder to `target`.
+    void LinkCom(int number, const std::filesystem::path& target) const;
+    void LoadMedia();
+
+    // Runs WriteMedia while the controller takes `requestOnLine` bytes off the line and then
+    // answers with `reply` (nothing when it is empty); then takes the two bytes that follow.
+    Exchange Transact(const ByteVector& requestFrame, std::size_t requestOnLine,
+                      const ByteVector& reply, Pace pace = Pace::kAtOnce);
+
+    StationFolder folder;
+    PtyLine line;
+    std::unique_ptr<Media> media;
+};

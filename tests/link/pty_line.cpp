@@ -1,0 +1,98 @@
+#include "pty_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw std::runtime_error("cannot write to the pseudo-terminal");
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+PtyLine::PtyLine() {
+    controller_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controller_ < 0 || grantpt(controller_) != 0 || unlockpt(controller_) != 0) {
+        if (controller_ >= 0) {
+            close(controller_);
+        }
+        throw std::runtime_error("cannot create a pseudo-terminal");
+    }
+    char name[128];
+    if (ptsname_r(controller_, name, sizeof name) != 0) {
+        close(controller_);
+        throw std::runtime_error("cannot name the pseudo-terminal's device end");
+    }
+    devicePath_ = name;
+    device_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (device_ < 0) {
+        close(controller_);
+        throw std::runtime_error("cannot open the pseudo-terminal's device end");
+    }
+}
+
+PtyLine::~PtyLine() {
+    close(device_);
+    close(controller_);
+}
+
+std::vector<std::uint8_t> PtyLine::Read(std::size_t count, std::chrono::milliseconds within) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + within;
+    std::vector<std::uint8_t> bytes;
+    while (bytes.size() < count) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd ready{controller_, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0 || (ready.revents & POLLIN) == 0) {
+            break;
+        }
+        std::uint8_t block[256];
+        const std::size_t want = std::min(sizeof block, count - bytes.size());
+        const ssize_t got = read(controller_, block, want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    return bytes;
+}
+
+void PtyLine::Write(std::span<const std::uint8_t> bytes) const {
+    WriteAll(controller_, bytes.data(), bytes.size());
+}
+
+void PtyLine::WriteByteByByte(std::span<const std::uint8_t> bytes,
+                              std::chrono::milliseconds gap) const {
+    for (const std::uint8_t byte : bytes) {
+        WriteAll(controller_, &byte, 1);
+        std::this_thread::sleep_for(gap);
+    }
+}
