@@ -122,16 +122,14 @@ bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing 
     }
     timespec due{};
     clock_gettime(CLOCK_MONOTONIC, &due);
+    // A character reaches the other end when its last stop bit is through.
     for (std::uint8_t byte : bytes) {
+        AddNanoseconds(due, pacing.nanosecondsPerCharacter);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
         }
         if (!WriteAll(line.master, &byte, 1)) {
             return false;
         }
-        AddNanoseconds(due, pacing.nanosecondsPerCharacter);
-    }
-    // The last character is on the line only when its time is up.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
     }
     return true;
 }

@@ -1,0 +1,352 @@
+#include "host_session.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+
+#include "station_text.h"
+
+namespace {
+
+constexpr char kStationFile[] = "../DF1.cfg";
+constexpr std::uint8_t kRefusedMark = 255;
+// The buffers must hold the longest request (18 bytes) and the most reply bytes that ReadMedia
+// writes (255); larger reports than this are not believed.
+constexpr int kLongestRequest = 18;
+constexpr int kLongestReply = 255;
+constexpr int kLargestBuffer = 1 << 20;
+constexpr int kNotWritten = -1;
+
+template <typename F>
+bool Bind(void* handle, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+std::string Hex(const char* bytes, int count) {
+    std::string text;
+    char piece[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(piece, sizeof piece, "%02X", static_cast<unsigned char>(bytes[i]));
+        text += (i == 0 ? "" : " ");
+        text += piece;
+    }
+    return text;
+}
+
+// The request as Set_yyy wrote it, with the bytes left for the link module shown as "--".
+std::string RequestText(const char* frame, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        const bool linkByte = (i >= 1 && i <= 3) || (i >= 5 && i <= 7);
+        text += (i == 0 ? "" : " ");
+        text += linkByte ? "--" : Hex(frame + i, 1);
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* StepName(Step step) {
+    switch (step) {
+        case Step::kSet:
+            return "Set_yyy";
+        case Step::kWriteMedia:
+            return "WriteMedia";
+        case Step::kReadMedia:
+            return "ReadMedia";
+        case Step::kCheck:
+            return "Check_yyy";
+        case Step::kGet:
+            return "Get_yyy";
+    }
+    return "?";
+}
+
+std::string FamilyName(std::uint8_t plcFamily) {
+    switch (plcFamily) {
+        case 0:
+            return "Micrologix";
+        case 1:
+            return "SLC 5x";
+        case 2:
+            return "PLC5";
+        default:
+            return "family " + std::to_string(plcFamily);
+    }
+}
+
+HostSession::~HostSession() {
+    Close();
+    if (linkHandle_ != nullptr) {
+        dlclose(linkHandle_);
+    }
+    if (driverHandle_ != nullptr) {
+        dlclose(driverHandle_);
+    }
+}
+
+void HostSession::Say(const char* format, ...) {
+    if (steps_ == nullptr) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(steps_, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', steps_);
+    std::fflush(steps_);
+}
+
+std::string HostSession::Open(const std::string& driverPath) {
+    driverHandle_ = dlopen(driverPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (driverHandle_ == nullptr) {
+        return "cannot load the driver " + driverPath + ": " + dlerror();
+    }
+    const struct {
+        const char* name;
+        bool bound;
+    } driverExports[] = {
+        {"_Z8Open_yyyRiPcS_S_S_", Bind(driverHandle_, "_Z8Open_yyyRiPcS_S_S_", driver_.open)},
+        {"_Z9Close_yyyv", Bind(driverHandle_, "_Z9Close_yyyv", driver_.close)},
+        {"_Z7Set_yyyR2IARiS1_P6RSDATAPh",
+         Bind(driverHandle_, "_Z7Set_yyyR2IARiS1_P6RSDATAPh", driver_.set)},
+        {"_Z9Check_yyyR2IARiS1_Pc", Bind(driverHandle_, "_Z9Check_yyyR2IARiS1_Pc", driver_.check)},
+        {"_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_",
+         Bind(driverHandle_, "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_", driver_.get)},
+        {"_Z12zCompare_yyyR2IAS0_Ri",
+         Bind(driverHandle_, "_Z12zCompare_yyyR2IAS0_Ri", driver_.compare)},
+    };
+    for (const auto& entry : driverExports) {
+        if (!entry.bound) {
+            return "the driver " + driverPath + " lacks the export " + entry.name;
+        }
+    }
+
+    char identity[256] = {};
+    int sizeA = 0;
+    int sizeB = 0;
+    int sizeC = 0;
+    const int opened = driver_.open(linkModuleNumber_, identity, sizeA, sizeB, sizeC);
+    identity[sizeof identity - 1] = '\0';
+    Say("Open_yyy = %d: identity \"%s\", link module %d, numbers %d %d %d", opened, identity,
+        linkModuleNumber_, sizeA, sizeB, sizeC);
+    if (opened != 0) {
+        if (linkModuleNumber_ < 0) {
+            return "the driver accepted no link module: no ../media?.so beside ../DF1.cfg carries "
+                   "the module seal (is a sealed media0.so there?)";
+        }
+        return "the driver accepted media" + std::to_string(linkModuleNumber_) +
+               ".so but could not read ../DF1.cfg: it is missing, empty, counts no station or "
+               "is cut short";
+    }
+    if (linkModuleNumber_ > 9) {
+        return "the driver reported the link module number " + std::to_string(linkModuleNumber_) +
+               ": expected a digit 0 to 9";
+    }
+    if (sizeA < kLongestRequest || sizeA > kLargestBuffer || sizeB < kLongestReply ||
+        sizeB > kLargestBuffer) {
+        return "the driver reported buffer sizes " + std::to_string(sizeA) + " and " +
+               std::to_string(sizeB) + ": expected room for " + std::to_string(kLongestRequest) +
+               " request bytes and " + std::to_string(kLongestReply) + " reply bytes";
+    }
+    requestBuffer_.assign(static_cast<std::size_t>(sizeA), 0);
+    replyBuffer_.assign(static_cast<std::size_t>(sizeB), 0);
+
+    const std::string linkPath = "../media" + std::to_string(linkModuleNumber_) + ".so";
+    linkHandle_ = dlopen(linkPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (linkHandle_ == nullptr) {
+        return "cannot load the link module " + linkPath + ": " + dlerror();
+    }
+    const struct {
+        const char* name;
+        bool bound;
+    } linkExports[] = {
+        {"_Z9OpenMediaRl", Bind(linkHandle_, "_Z9OpenMediaRl", link_.openMedia)},
+        {"_Z10CloseMediaRl", Bind(linkHandle_, "_Z10CloseMediaRl", link_.closeMedia)},
+        {"_Z10StartMediaRl", Bind(linkHandle_, "_Z10StartMediaRl", link_.startMedia)},
+        {"_Z9StopMediaRl", Bind(linkHandle_, "_Z9StopMediaRl", link_.stopMedia)},
+        {"_Z10WriteMediaRlPciRi", Bind(linkHandle_, "_Z10WriteMediaRlPciRi", link_.writeMedia)},
+        {"_Z9ReadMediaRlPciRi", Bind(linkHandle_, "_Z9ReadMediaRlPciRi", link_.readMedia)},
+    };
+    for (const auto& entry : linkExports) {
+        if (!entry.bound) {
+            return "the link module " + linkPath + " lacks the export " + entry.name;
+        }
+    }
+    const int mediaOpened = link_.openMedia(linkArgument_);
+    Say("OpenMedia = %d", mediaOpened);
+    open_ = true;
+    if (mediaOpened != 0) {
+        return "the link module could not read ../DF1.cfg";
+    }
+
+    if (const auto records = ReadStationRecords(kStationFile)) {
+        for (const StationRecord& record : *records.value) {
+            stations_[record.stationId] = record;
+        }
+    }
+    return {};
+}
+
+void HostSession::Close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    Say("CloseMedia = %d", link_.closeMedia(linkArgument_));
+    Say("Close_yyy = %d", driver_.close());
+}
+
+std::optional<StationRecord> HostSession::StationInFile(std::uint8_t station) const {
+    const auto found = stations_.find(station);
+    if (found == stations_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long elapsedMs) const {
+    const std::string address = FormatDataAddress(item.address);
+    const std::string station = "station " + std::to_string(item.station);
+    const auto record = StationInFile(item.station);
+    if (static_cast<unsigned char>(requestBuffer_[0]) == kRefusedMark &&
+        item.station != kRefusedMark) {
+        std::string why = "the driver refused the address: " + address + " cannot be " +
+                          (item.write ? "written" : "read") + " on " + station;
+        if (!record) {
+            why += ", which is not in ../DF1.cfg";
+        } else if (item.station > 31) {
+            why += " (the driver holds stations 0 to 31)";
+        } else {
+            why += " (a " + FamilyName(record->plcFamily) + ")";
+        }
+        return why + "; nothing was sent";
+    }
+    if (lineBytes == kNotWritten) {
+        return "the link module refused " + station +
+               ": its controller family is not one it serves; nothing was sent";
+    }
+    if (lineBytes == 0) {
+        if (!record) {
+            return "the link module refused the request: " + station +
+                   " is not in ../DF1.cfg; nothing was sent";
+        }
+        return "the link module refused the request before sending it (check type " +
+               std::to_string(record->checkType) + ", COM" + std::to_string(record->comIndex + 1) +
+               "); nothing was sent";
+    }
+    const std::string sent = std::to_string(lineBytes) + " bytes sent";
+    if (!record) {
+        return "no valid reply after " + std::to_string(elapsedMs) + " ms (" + sent + ")";
+    }
+    const std::string port = "COM" + std::to_string(record->comIndex + 1);
+    // A reply that fails its checks ends the wait as soon as it is in; only a missing or
+    // incomplete reply lasts the whole time-out.
+    if (elapsedMs * 10 >= static_cast<long>(record->timeoutMs) * 9) {
+        std::string why = "no controller answered within the time-out of " +
+                          std::to_string(record->timeoutMs) + " ms (" + sent + " on " + port + ")";
+        struct stat device {};
+        if (stat(("../" + port).c_str(), &device) != 0) {
+            why += "; there is no ../" + port + " beside DF1.cfg";
+        }
+        return why;
+    }
+    return "the controller's reply was rejected after " + std::to_string(elapsedMs) +
+           " ms: its length, header, status (STS), TNS or check was wrong (" + sent + " on " +
+           port + ")";
+}
+
+ItemOutcome HostSession::Run(const Item& item) {
+    ItemOutcome outcome;
+    const std::string name = FormatDataAddress(item.address);
+    IA address{item.station,
+               item.address.fileType,
+               item.address.subElement,
+               item.address.fileNumber,
+               item.address.element,
+               {0, 0, 0}};
+    RSDATA data{};
+    data.writeFlag = item.write ? 1 : 0;
+    data.value[0] = static_cast<unsigned char>(item.value & 0xFF);
+    data.value[1] = static_cast<unsigned char>(item.value >> 8);
+    std::fill(requestBuffer_.begin(), requestBuffer_.end(), 0);
+
+    const auto fail = [&](Step step, std::string why) {
+        outcome.failedStep = step;
+        outcome.failure = std::string("failed at ") + StepName(step) + ": " + std::move(why);
+        return outcome;
+    };
+
+    int requestLength = 0;
+    int replySize = 0;
+    const int set = driver_.set(address, requestLength, replySize, &data,
+                                reinterpret_cast<unsigned char*>(requestBuffer_.data()));
+    const bool lengthFits =
+        requestLength > 0 && requestLength <= static_cast<int>(requestBuffer_.size());
+    Say("%s station %u: Set_yyy = %d: request length %d, reply size %d: %s", name.c_str(),
+        item.station, set, requestLength, replySize,
+        lengthFits ? RequestText(requestBuffer_.data(), requestLength).c_str() : "");
+    if (set != 0) {
+        return fail(Step::kSet, "the driver returned " + std::to_string(set));
+    }
+    if (!lengthFits) {
+        return fail(Step::kSet,
+                    "the driver reported a request length of " + std::to_string(requestLength));
+    }
+
+    int lineBytes = kNotWritten;
+    const auto started = std::chrono::steady_clock::now();
+    const int written =
+        link_.writeMedia(linkArgument_, requestBuffer_.data(), requestLength, lineBytes);
+    const long elapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - started)
+                                                 .count());
+    Say("  WriteMedia = %d: %d bytes on the line, %ld ms", written, lineBytes, elapsedMs);
+    if (written != 0) {
+        return fail(Step::kWriteMedia, WriteMediaFailure(item, lineBytes, elapsedMs));
+    }
+
+    int replyCount = 0;
+    const int read = link_.readMedia(linkArgument_, replyBuffer_.data(),
+                                     static_cast<int>(replyBuffer_.size()), replyCount);
+    const bool countFits = replyCount >= 0 && replyCount <= kLongestReply;
+    Say("  ReadMedia = %d: %d bytes: %s", read, replyCount,
+        countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
+    if (read != 0) {
+        return fail(Step::kReadMedia, "the link module held no reply after a good WriteMedia");
+    }
+    if (!countFits) {
+        return fail(Step::kReadMedia,
+                    "the link module reported " + std::to_string(replyCount) + " reply bytes");
+    }
+
+    int ignored = 0;
+    const int checked = driver_.check(address, replyCount, ignored, replyBuffer_.data());
+    Say("  Check_yyy = %d", checked);
+    if (checked != 0) {
+        if (item.write) {
+            return fail(Step::kCheck, "the controller reported status " +
+                                          Hex(replyBuffer_.data(), 1) + " for the write");
+        }
+        return fail(Step::kCheck, "the reply's " + std::to_string(replyCount) +
+                                      " data bytes do not fit a read of " + name);
+    }
+
+    int third = 0;
+    int sixth = 0;
+    const int got = driver_.get(address, replyCount, third, &data, replyBuffer_.data(), sixth);
+    outcome.value = static_cast<std::uint16_t>(data.value[0] | (data.value[1] << 8));
+    Say("  Get_yyy = %d: value bytes %02X %02X", got, data.value[0], data.value[1]);
+    if (got != 0) {
+        return fail(Step::kGet, "the reply could not be decoded as " + name);
+    }
+    if (item.write) {
+        outcome.value = item.value;
+    }
+    outcome.good = true;
+    return outcome;
+}

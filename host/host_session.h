@@ -1,0 +1,94 @@
+// The host's part of the calling order over the driver and the link module: load the driver,
+// Open_yyy, load the link module with the digit reported, OpenMedia; for each item Set_yyy,
+// WriteMedia, ReadMedia, Check_yyy, Get_yyy, one item at a time; CloseMedia and Close_yyy at the
+// end. The session owns every buffer it hands to the libraries, sized as Open_yyy reports.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data_address.h"
+#include "host.h"
+#include "station_record.h"
+
+// One data item to read or write.
+struct Item {
+    std::uint8_t station;
+    DataAddress address;
+    bool write;
+    std::uint16_t value;  // for a write
+};
+
+// The host's steps of one item, in order.
+enum class Step { kSet, kWriteMedia, kReadMedia, kCheck, kGet };
+const char* StepName(Step step);
+
+struct ItemOutcome {
+    bool good = false;
+    std::uint16_t value = 0;  // after a good read: the word, or the bit as 0 or 1
+    Step failedStep = Step::kSet;
+    std::string failure;  // which step failed and why, told from the results
+};
+
+class HostSession {
+  public:
+    // `steps`, when given, receives one line for every call and its results.
+    explicit HostSession(std::FILE* steps) : steps_(steps) {}
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Loads the driver from `driverPath` and runs the start of the calling order in the current
+    // folder, which is the host's folder. An empty string when both libraries are open, else
+    // what failed.
+    std::string Open(const std::string& driverPath);
+
+    // Runs one item's five steps; stops at the first that fails.
+    ItemOutcome Run(const Item& item);
+
+    // CloseMedia and Close_yyy, once; the destructor runs them if they have not run.
+    void Close();
+
+  private:
+    struct Driver {
+        decltype(&Open_yyy) open;
+        decltype(&Close_yyy) close;
+        decltype(&Set_yyy) set;
+        decltype(&Check_yyy) check;
+        decltype(&Get_yyy) get;
+        decltype(&zCompare_yyy) compare;
+    };
+    struct LinkModule {
+        int (*openMedia)(long&);
+        int (*closeMedia)(long&);
+        int (*startMedia)(long&);
+        int (*stopMedia)(long&);
+        int (*writeMedia)(long&, char*, int, int&);
+        int (*readMedia)(long&, char*, int, int&);
+    };
+
+    void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Why WriteMedia failed, from its result, its byte count and how long it took.
+    std::string WriteMediaFailure(const Item& item, int lineBytes, long elapsedMs) const;
+    std::optional<StationRecord> StationInFile(std::uint8_t station) const;
+
+    std::FILE* steps_;
+    void* driverHandle_ = nullptr;
+    void* linkHandle_ = nullptr;
+    Driver driver_{};
+    LinkModule link_{};
+    long linkArgument_ = 0;  // the link module's first argument, which it never reads
+    bool open_ = false;
+    int linkModuleNumber_ = -1;
+    std::vector<char> requestBuffer_;
+    std::vector<char> replyBuffer_;
+    // The stations of "../DF1.cfg" as the libraries read it, for the messages only.
+    std::map<std::uint8_t, StationRecord> stations_;
+};
+
+// The configurator's name of a controller family ("SLC 5x").
+std::string FamilyName(std::uint8_t plcFamily);

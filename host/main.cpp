@@ -1,0 +1,460 @@
+// df1host: a host of our own in the SCADA host's place, for people and scripts.
+//
+//   df1host [-C DIR] [--driver PATH] [-v] [--hex] read STATION ADDRESS...
+//   df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE
+//   df1host [-C DIR] [--driver PATH] [-v] [--hex] poll STATION ADDRESS... [--interval MS]
+//                                                       [--count N]
+//   df1host stations FILE
+//   df1host make-stations FILE STATION...      (or: --from TEXTFILE)
+//
+// Exit status: 0 when every item succeeded, 1 when a transaction (or the start) failed, 2 for a
+// usage error, in which case nothing was loaded and nothing sent.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "data_address.h"
+#include "host_session.h"
+#include "numbers.h"
+#include "station_text.h"
+
+namespace {
+
+constexpr int kAllGood = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "usage: df1host [-C DIR] [--driver PATH] [-v] [--hex] read STATION ADDRESS...\n"
+    "       df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE\n"
+    "       df1host [-C DIR] [--driver PATH] [-v] [--hex] poll STATION ADDRESS...\n"
+    "               [--interval MS] [--count N]\n"
+    "       df1host stations FILE\n"
+    "       df1host make-stations FILE STATION...\n"
+    "       df1host make-stations FILE --from TEXTFILE\n"
+    "\n"
+    "  -C DIR         run as a host whose current folder is DIR: the libraries use DIR/../DF1.cfg\n"
+    "                 and DIR/../media?.so (default: the current folder)\n"
+    "  --driver PATH  the driver to load (default: DIR/../drevan.so)\n"
+    "  -v, --verbose  show every call to the libraries and its results\n"
+    "  --hex          show words as 0x0000 rather than signed decimal\n"
+    "  STATION        the station ID, 0 to 255\n"
+    "  ADDRESS        O0:0 I1:0 S2:5 (S:5) B3:0 N7:5 N10:3, T4:2.ACC .PRE .DN .TT .EN,\n"
+    "                 C5:1.ACC .PRE .DN .CU .CD .OV .UN .UA,\n"
+    "                 R6:0.LEN .POS .DN .EN .FD .IN .UL .ER .EM .EU\n"
+    "  VALUE          a 16-bit integer: -32768 to 65535, or 0x0000 to 0xFFFF\n"
+    "  STATION (make-stations)  \"id=3 com=2 baud=19200 data=8 parity=none stop=1\n"
+    "                 timeout=1000 family=micrologix|slc|plc5 node=5 check=bcc|crc\"\n"
+    "                 (only id is required) or a list line as 'df1host stations' prints it\n"
+    "\n"
+    "Exit status: 0 every item succeeded, 1 a transaction failed, 2 usage error.\n";
+
+struct Arguments {
+    std::string folder;
+    std::string driver;
+    bool verbose = false;
+    bool hex = false;
+    std::string interval;
+    std::string count;
+    std::string from;
+    std::vector<std::string> words;  // the command and its operands
+};
+
+struct UsageError {
+    std::string message;
+};
+
+[[noreturn]] void Usage(const std::string& message) {
+    throw UsageError{message};
+}
+
+// A word that begins with '-' is an option unless it is a negative number (a value to write).
+bool IsOption(std::string_view word) {
+    return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
+}
+
+Arguments ParseArguments(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (!IsOption(word)) {
+            arguments.words.emplace_back(word);
+            continue;
+        }
+        if (word == "-h" || word == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(kAllGood);
+        }
+        if (word == "-v" || word == "--verbose") {
+            arguments.verbose = true;
+            continue;
+        }
+        if (word == "--hex") {
+            arguments.hex = true;
+            continue;
+        }
+        std::string_view value;
+        bool haveValue = false;
+        if (const auto equals = word.find('='); equals != std::string_view::npos) {
+            value = word.substr(equals + 1);
+            word = word.substr(0, equals);
+            haveValue = true;
+        }
+        std::string* target = word == "-C"           ? &arguments.folder
+                              : word == "--driver"   ? &arguments.driver
+                              : word == "--interval" ? &arguments.interval
+                              : word == "--count"    ? &arguments.count
+                              : word == "--from"     ? &arguments.from
+                                                     : nullptr;
+        if (target == nullptr) {
+            Usage("unknown option " + std::string(word));
+        }
+        if (!haveValue) {
+            if (i + 1 >= argc) {
+                Usage(std::string(word) + " needs a value");
+            }
+            value = argv[++i];
+        }
+        if (value.empty()) {
+            Usage(std::string(word) + " needs a value, not an empty one");
+        }
+        *target = value;
+    }
+    if (arguments.words.empty()) {
+        Usage("no command: expected read, write, poll, stations or make-stations");
+    }
+    return arguments;
+}
+
+std::string FormatValue(const DataAddress& address, std::uint16_t value, bool hex) {
+    if (IsBitMember(address)) {
+        return std::to_string(value & 1);
+    }
+    if (hex) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%04X", value);
+        return text;
+    }
+    return std::to_string(static_cast<std::int16_t>(value));
+}
+
+// What a library command was asked: a station and its items, all checked before anything loads.
+struct Request {
+    std::uint8_t station = 0;
+    std::vector<Item> items;
+    std::vector<std::string> names;  // each item's address as the user wrote it
+};
+
+Request ParseItems(const std::vector<std::string>& words, std::size_t first, std::size_t last,
+                   bool write, std::uint16_t value) {
+    Request request;
+    const auto station = ParseUnsigned(words[1], 0, 255, "station");
+    if (!station) {
+        Usage(station.error);
+    }
+    request.station = static_cast<std::uint8_t>(*station.value);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto address = ParseDataAddress(words[i]);
+        if (!address) {
+            Usage(address.error);
+        }
+        request.items.push_back(Item{request.station, *address.value, write, value});
+        request.names.push_back(words[i]);
+    }
+    return request;
+}
+
+void RefuseOptions(const Arguments& arguments, bool poll, bool makeStations) {
+    if (!poll && (!arguments.interval.empty() || !arguments.count.empty())) {
+        Usage("--interval and --count belong to the poll command");
+    }
+    if (!makeStations && !arguments.from.empty()) {
+        Usage("--from belongs to the make-stations command");
+    }
+}
+
+// Enters the host's folder and opens both libraries. False (after a message) when that fails.
+bool StartHost(const Arguments& arguments, HostSession& session) {
+    std::filesystem::path driver = arguments.driver;
+    if (!driver.empty()) {
+        driver = std::filesystem::absolute(driver);
+    }
+    if (!arguments.folder.empty() && chdir(arguments.folder.c_str()) != 0) {
+        std::fprintf(stderr, "df1host: cannot run in the folder %s: %s\n", arguments.folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (driver.empty()) {
+        driver = "../drevan.so";
+    }
+    const std::string error = session.Open(driver.string());
+    if (!error.empty()) {
+        std::fprintf(stderr, "df1host: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int ReadOrWrite(const Arguments& arguments, bool write) {
+    const auto& words = arguments.words;
+    std::uint16_t value = 0;
+    if (write) {
+        if (words.size() != 4) {
+            Usage("write takes STATION ADDRESS VALUE");
+        }
+        const auto parsed = ParseWordValue(words[3]);
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        value = *parsed.value;
+    } else if (words.size() < 3) {
+        Usage("read takes STATION and at least one ADDRESS");
+    }
+    const Request request = ParseItems(words, 2, write ? 3 : words.size(), write, value);
+
+    HostSession session(arguments.verbose ? stdout : nullptr);
+    if (!StartHost(arguments, session)) {
+        return kFailed;
+    }
+    int status = kAllGood;
+    for (std::size_t i = 0; i < request.items.size(); ++i) {
+        const Item& item = request.items[i];
+        const ItemOutcome outcome = session.Run(item);
+        const std::string name = FormatDataAddress(item.address);
+        if (outcome.good) {
+            std::printf("%s = %s%s\n", name.c_str(),
+                        FormatValue(item.address, outcome.value, arguments.hex).c_str(),
+                        write ? " (written)" : "");
+        } else {
+            std::fflush(stdout);
+            std::fprintf(stderr, "df1host: %s: %s\n", name.c_str(), outcome.failure.c_str());
+            status = kFailed;
+        }
+    }
+    std::fflush(stdout);
+    session.Close();
+    return status;
+}
+
+volatile sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+struct Watch {
+    std::string value = "-";
+    bool haveValue = false;
+    std::chrono::steady_clock::time_point when;
+    unsigned long good = 0;
+    unsigned long failed = 0;
+    std::string last = "-";
+};
+
+void DrawTable(const Request& request, const std::vector<Watch>& watches, unsigned long round,
+               unsigned long intervalMs, bool terminal) {
+    if (terminal) {
+        std::fputs("\033[H\033[2J", stdout);
+    } else if (round > 1) {
+        std::fputc('\n', stdout);
+    }
+    std::printf("station %u, round %lu, every %lu ms\n", request.station, round, intervalMs);
+    std::printf("%-12s %8s %8s %6s %6s  %s\n", "ADDRESS", "VALUE", "AGE", "GOOD", "FAILED", "LAST");
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        const Watch& watch = watches[i];
+        char age[16] = "-";
+        if (watch.haveValue) {
+            std::snprintf(age, sizeof age, "%.1fs",
+                          std::chrono::duration<double>(now - watch.when).count());
+        }
+        std::printf("%-12s %8s %8s %6lu %6lu  %s\n",
+                    FormatDataAddress(request.items[i].address).c_str(), watch.value.c_str(), age,
+                    watch.good, watch.failed, watch.last.c_str());
+    }
+    std::fflush(stdout);
+}
+
+int Poll(const Arguments& arguments) {
+    const auto& words = arguments.words;
+    if (words.size() < 3) {
+        Usage("poll takes STATION and at least one ADDRESS");
+    }
+    unsigned long intervalMs = 1000;
+    unsigned long rounds = 0;  // 0: until stopped
+    if (!arguments.interval.empty()) {
+        const auto parsed = ParseUnsigned(arguments.interval, 0, 86'400'000, "--interval");
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        intervalMs = *parsed.value;
+    }
+    if (!arguments.count.empty()) {
+        const auto parsed = ParseUnsigned(arguments.count, 1, 1'000'000'000, "--count");
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        rounds = *parsed.value;
+    }
+    const Request request = ParseItems(words, 2, words.size(), false, 0);
+
+    struct sigaction stop {};
+    stop.sa_handler = RequestStop;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+
+    HostSession session(arguments.verbose ? stdout : nullptr);
+    if (!StartHost(arguments, session)) {
+        return kFailed;
+    }
+    const bool terminal = isatty(STDOUT_FILENO) != 0 && !arguments.verbose;
+    std::vector<Watch> watches(request.items.size());
+    bool anyFailed = false;
+    auto due = std::chrono::steady_clock::now();
+    for (unsigned long round = 1; stopRequested == 0 && (rounds == 0 || round <= rounds); ++round) {
+        for (std::size_t i = 0; i < request.items.size() && stopRequested == 0; ++i) {
+            const ItemOutcome outcome = session.Run(request.items[i]);
+            Watch& watch = watches[i];
+            if (outcome.good) {
+                ++watch.good;
+                watch.value = FormatValue(request.items[i].address, outcome.value, arguments.hex);
+                watch.haveValue = true;
+                watch.when = std::chrono::steady_clock::now();
+                watch.last = "ok";
+            } else {
+                ++watch.failed;
+                watch.last = outcome.failure;
+                anyFailed = true;
+            }
+        }
+        DrawTable(request, watches, round, intervalMs, terminal);
+        if (rounds != 0 && round == rounds) {
+            break;
+        }
+        due += std::chrono::milliseconds(intervalMs);
+        while (stopRequested == 0 && std::chrono::steady_clock::now() < due) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+        }
+    }
+    session.Close();
+    return anyFailed ? kFailed : kAllGood;
+}
+
+int ListStations(const Arguments& arguments) {
+    if (arguments.words.size() != 2) {
+        Usage("stations takes one FILE");
+    }
+    const auto records = ReadStationRecords(arguments.words[1]);
+    if (!records) {
+        std::fprintf(stderr, "df1host: %s\n", records.error.c_str());
+        return kFailed;
+    }
+    for (const StationRecord& record : *records.value) {
+        std::printf("%s\n", StationListLine(record).c_str());
+    }
+    return kAllGood;
+}
+
+int MakeStations(const Arguments& arguments) {
+    const auto& words = arguments.words;
+    if (words.size() < 2) {
+        Usage("make-stations takes FILE and the stations, or FILE --from TEXTFILE");
+    }
+    std::vector<std::string> texts(words.begin() + 2, words.end());
+    if (!arguments.from.empty()) {
+        if (!texts.empty()) {
+            Usage(
+                "make-stations takes the stations either as arguments or --from a file, not "
+                "both");
+        }
+        std::ifstream in(arguments.from);
+        if (!in) {
+            Usage("cannot open the station text " + arguments.from);
+        }
+        int lineNumber = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lineNumber;
+            const auto hash = line.find('#');
+            const std::string text = line.substr(0, hash);
+            if (text.find_first_not_of(" \t\r") == std::string::npos) {
+                continue;
+            }
+            const auto parsed = ParseStationText(text);
+            if (!parsed) {
+                Usage(arguments.from + ":" + std::to_string(lineNumber) + ": " + parsed.error);
+            }
+            texts.push_back(text);
+        }
+    }
+    if (texts.empty()) {
+        Usage("make-stations has no station to write");
+    }
+    std::vector<StationRecord> records;
+    for (const std::string& text : texts) {
+        const auto parsed = ParseStationText(text);
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        records.push_back(*parsed.value);
+    }
+    const std::string error = WriteStationRecords(words[1], records);
+    if (!error.empty()) {
+        std::fprintf(stderr, "df1host: %s\n", error.c_str());
+        return kFailed;
+    }
+    for (const StationRecord& record : records) {
+        if (record.stationId > 31) {
+            std::fprintf(stderr,
+                         "df1host: note: station %u is written, but the driver holds stations 0 "
+                         "to 31 only\n",
+                         record.stationId);
+        }
+    }
+    return kAllGood;
+}
+
+int RunCommand(const Arguments& arguments) {
+    const std::string& command = arguments.words[0];
+    const bool libraryCommand = command == "read" || command == "write" || command == "poll";
+    if (!libraryCommand && (!arguments.folder.empty() || !arguments.driver.empty())) {
+        Usage("-C and --driver belong to read, write and poll");
+    }
+    RefuseOptions(arguments, command == "poll", command == "make-stations");
+    if (command == "read" || command == "write") {
+        return ReadOrWrite(arguments, command == "write");
+    }
+    if (command == "poll") {
+        return Poll(arguments);
+    }
+    if (command == "stations") {
+        return ListStations(arguments);
+    }
+    if (command == "make-stations") {
+        return MakeStations(arguments);
+    }
+    Usage("unknown command '" + command +
+          "': expected read, write, poll, stations or make-stations");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return RunCommand(ParseArguments(argc, argv));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "df1host: %s\n(df1host --help shows the usage)\n",
+                     error.message.c_str());
+        return kUsageError;
+    }
+}

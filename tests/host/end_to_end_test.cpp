@@ -1,0 +1,319 @@
+// A value's whole road: df1host plays the host, loads the built drevan.so and media0.so from a
+// station folder, and reads and writes a controller that plcsim simulates on a pseudo-terminal
+// linked as the station's COM port.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Short time-outs keep the failure paths quick; a good transaction takes a few milliseconds.
+constexpr std::uint16_t kTimeoutMs = 250;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    EndToEnd() {
+        folder.CopyIn(DREVAN_PATH, "drevan.so");
+        folder.CopyIn(MEDIA0_PATH, "media0.so");
+    }
+
+    // plcsim on COM<comIndex + 1> of the station folder, holding `data`.
+    PlcSim& Simulate(std::uint8_t comIndex, const std::string& family, const std::string& check,
+                     const std::vector<std::string>& data,
+                     const std::vector<std::string>& options = {}) {
+        const fs::path dataFile = folder.root() / ("com" + std::to_string(comIndex + 1) + ".txt");
+        std::ofstream out(dataFile);
+        for (const std::string& line : data) {
+            out << line << '\n';
+        }
+        out.close();
+        std::vector<std::string> arguments{
+            "--link",   (folder.root() / ("COM" + std::to_string(comIndex + 1))).string(),
+            "--family", family,
+            "--check",  check,
+            "--data",   dataFile.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        sims.push_back(std::make_unique<PlcSim>(arguments));
+        return *sims.back();
+    }
+
+    ProgramRun Host(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {DF1HOST_PATH, "-C", folder.host().string()});
+        return RunProgram(arguments);
+    }
+
+    StationFolder folder;
+    std::vector<std::unique_ptr<PlcSim>> sims;
+};
+
+struct FamilyCheck {
+    const char* name;
+    std::uint8_t family;
+    const char* familyName;
+    std::uint8_t checkType;
+    const char* checkName;
+};
+
+const FamilyCheck kFamilyChecks[] = {
+    {"MicroLogixBcc", kFamilyMicroLogix, "micrologix", 0, "bcc"},
+    {"MicroLogixCrc", kFamilyMicroLogix, "micrologix", 1, "crc"},
+    {"SlcBcc", kFamilySlc, "slc", 0, "bcc"},
+    {"SlcCrc", kFamilySlc, "slc", 1, "crc"},
+    {"Plc5Bcc", kFamilyPlc5, "plc5", 0, "bcc"},
+    {"Plc5Crc", kFamilyPlc5, "plc5", 1, "crc"},
+};
+
+class EveryFamilyAndCheck : public EndToEnd, public ::testing::WithParamInterface<FamilyCheck> {};
+
+TEST_P(EveryFamilyAndCheck, ReadsAndWritesWordsAndTimerMembers) {
+    const FamilyCheck& row = GetParam();
+    // Node 16 puts a DLE into every frame's header, both ways.
+    folder.WriteStations({Station(2, row.family, 0, 16, row.checkType, kTimeoutMs)});
+    Simulate(0, row.familyName, row.checkName,
+             {"N7:5 = 0x1234", "N7:6 = 0x1010", "T4:2 = 0x6000 1000 500"}, {"--node", "16"});
+
+    ProgramRun run = Host(
+        {"read", "2", "N7:5", "N7:6", "T4:2.ACC", "T4:2.PRE", "T4:2.DN", "T4:2.TT", "T4:2.EN"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "N7:5 = 4660\nN7:6 = 4112\nT4:2.ACC = 500\nT4:2.PRE = 1000\nT4:2.DN = 1\n"
+              "T4:2.TT = 1\nT4:2.EN = 0\n");
+
+    // A PLC-5 writes the timer's PRE by read-modify-write, the others by typed write.
+    run = Host({"write", "2", "N7:5", "-2"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:5 = -2 (written)\n");
+    run = Host({"write", "2", "T4:2.PRE", "0x1003"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    run = Host({"--hex", "read", "2", "N7:5", "T4:2.PRE", "T4:2.ACC", "T4:2.DN"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:5 = 0xFFFE\nT4:2.PRE = 0x1003\nT4:2.ACC = 0x01F4\nT4:2.DN = 1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, EveryFamilyAndCheck, ::testing::ValuesIn(kFamilyChecks),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EndToEnd, EveryBitMemberReadsWhatTheControllerHolds) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    // Status words by bit: timer EN 15 TT 14 DN 13; counter CU 15 CD 14 DN 13 OV 12 UN 11 UA 10;
+    // control EN 15 EU 14 DN 13 EM 12 ER 11 UL 10 IN 9 FD 8.
+    Simulate(0, "slc", "bcc",
+             {"T4:0 = 0xA000 0 0", "C5:0 = 0xA400 30 7", "C5:1 = 0x5800 0 0", "R6:0 = 0x5500 12 4",
+              "R6:1 = 0xAA00 0 0"});
+    const ProgramRun run = Host(
+        {"read",    "1",        "T4:0.EN",  "T4:0.TT",  "T4:0.DN", "C5:0.CU", "C5:0.CD", "C5:0.DN",
+         "C5:0.OV", "C5:0.UN",  "C5:0.UA",  "C5:1.CU",  "C5:1.CD", "C5:1.DN", "C5:1.OV", "C5:1.UN",
+         "C5:1.UA", "C5:0.PRE", "C5:0.ACC", "R6:0.EN",  "R6:0.EU", "R6:0.DN", "R6:0.EM", "R6:0.ER",
+         "R6:0.UL", "R6:0.IN",  "R6:0.FD",  "R6:1.EN",  "R6:1.EU", "R6:1.DN", "R6:1.EM", "R6:1.ER",
+         "R6:1.UL", "R6:1.IN",  "R6:1.FD",  "R6:0.LEN", "R6:0.POS"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "T4:0.EN = 1\nT4:0.TT = 0\nT4:0.DN = 1\n"
+              "C5:0.CU = 1\nC5:0.CD = 0\nC5:0.DN = 1\nC5:0.OV = 0\nC5:0.UN = 0\nC5:0.UA = 1\n"
+              "C5:1.CU = 0\nC5:1.CD = 1\nC5:1.DN = 0\nC5:1.OV = 1\nC5:1.UN = 1\nC5:1.UA = 0\n"
+              "C5:0.PRE = 30\nC5:0.ACC = 7\n"
+              "R6:0.EN = 0\nR6:0.EU = 1\nR6:0.DN = 0\nR6:0.EM = 1\nR6:0.ER = 0\nR6:0.UL = 1\n"
+              "R6:0.IN = 0\nR6:0.FD = 1\n"
+              "R6:1.EN = 1\nR6:1.EU = 0\nR6:1.DN = 1\nR6:1.EM = 0\nR6:1.ER = 1\nR6:1.UL = 0\n"
+              "R6:1.IN = 1\nR6:1.FD = 0\n"
+              "R6:0.LEN = 12\nR6:0.POS = 4\n");
+}
+
+TEST_F(EndToEnd, ControlWordsAndFurtherIntegerFilesAreWritten) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 1, kTimeoutMs)});
+    Simulate(0, "slc", "crc", {"file N10 16"});
+    ProgramRun run = Host({"write", "1", "R6:3.LEN", "40"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    run = Host({"write", "1", "R6:3.POS", "9"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    run = Host({"write", "1", "N10:3", "77"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    run = Host({"read", "1", "R6:3.LEN", "R6:3.POS"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "R6:3.LEN = 40\nR6:3.POS = 9\n");
+}
+
+TEST_F(EndToEnd, RefusedAddressesSendNothingAndSaySo) {
+    folder.WriteStations({Station(1, kFamilyMicroLogix, 0, 1, 0, kTimeoutMs)});
+    PlcSim& sim = Simulate(0, "micrologix", "bcc", {"N7:0 = 5"}, {"--trace"});
+
+    ProgramRun run = Host({"read", "1", "N7:105"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err,
+                         "N7:105: failed at WriteMedia: the driver refused the address: N7:105 "
+                         "cannot be read on station 1 (a Micrologix); nothing was sent"))
+        << run.err;
+
+    run = Host({"write", "1", "T4:0.DN", "1"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "T4:0.DN cannot be written on station 1")) << run.err;
+
+    // A usage error loads nothing and sends nothing either.
+    run = Host({"read", "1", "T4:0"});
+    EXPECT_EQ(run.exitStatus, 2);
+
+    // One good item among refused ones: the others still run, and the status says a failure.
+    run = Host({"read", "1", "N7:0", "O0:1"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "N7:0 = 5\n");
+    // The first frame plcsim saw is that good read's.
+    EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "A2 02 07 89 00 00"));
+}
+
+TEST_F(EndToEnd, NoControllerAnswersWithinTheTimeOut) {
+    folder.WriteStations(
+        {Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs), Station(2, kFamilySlc, 1, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {}, {"--drop", "100"});
+    // COM2 names a device that is not there.
+    fs::create_symlink(folder.root() / "no-such-device", folder.root() / "COM2");
+
+    ProgramRun run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err,
+                         "N7:0: failed at WriteMedia: no controller answered within the time-out "
+                         "of 250 ms (17 bytes sent on COM1)"))
+        << run.err;
+
+    run = Host({"read", "2", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "no controller answered within the time-out of 250 ms"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "there is no ../COM2 beside DF1.cfg")) << run.err;
+}
+
+TEST_F(EndToEnd, CorruptedReplyAndErrorStatusAreRejected) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs),
+                          Station(2, kFamilyPlc5, 1, 1, 1, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:0 = 5"}, {"--corrupt", "100"});
+    Simulate(1, "plc5", "crc", {});
+
+    ProgramRun run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(
+        Contains(run.err, "N7:0: failed at WriteMedia: the controller's reply was rejected"))
+        << run.err;
+
+    // The driver lets a PLC-5 write any N file; this controller has no file 20.
+    run = Host({"write", "2", "N20:0", "1"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err,
+                         "N20:0: failed at WriteMedia: the controller's reply was "
+                         "rejected"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "status (STS)")) << run.err;
+}
+
+TEST_F(EndToEnd, StationsThatTheLibrariesDoNotServe) {
+    folder.WriteStations(
+        {Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs), Station(3, 0xFF, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {});
+
+    ProgramRun run = Host({"read", "9", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err,
+                         "the link module refused the request: station 9 is not in "
+                         "../DF1.cfg; nothing was sent"))
+        << run.err;
+
+    run = Host({"read", "3", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "cannot be read on station 3 (a family 255)")) << run.err;
+}
+
+TEST_F(EndToEnd, StartFailuresSayWhatIsMissing) {
+    ProgramRun run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "the driver accepted media0.so but could not read ../DF1.cfg"))
+        << run.err;
+
+    fs::remove(folder.root() / "media0.so");
+    folder.WriteStations({Station(1, kFamilySlc)});
+    run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "the driver accepted no link module")) << run.err;
+
+    run = Host({"--driver", (folder.root() / "missing.so").string(), "read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "cannot load the driver")) << run.err;
+}
+
+TEST_F(EndToEnd, VerboseShowsEveryCallInTheHostsOrder) {
+    folder.WriteStations({Station(3, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:5 = 0x1234"});
+    const ProgramRun run = Host({"-v", "read", "3", "N7:5"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const char* const calls[] = {
+        "Open_yyy = 0: identity \"AB_DF1\", link module 0, numbers 1024 1024 128",
+        "OpenMedia = 0",
+        "N7:5 station 3: Set_yyy = 0: request length 14, reply size 6: "
+        "03 -- -- -- 0F -- -- -- A2 02 07 89 05 00",
+        "  WriteMedia = 0: 17 bytes on the line",
+        "  ReadMedia = 0: 2 bytes: 34 12",
+        "  Check_yyy = 0",
+        "  Get_yyy = 0: value bytes 34 12",
+        "N7:5 = 4660",
+        "CloseMedia = 0",
+        "Close_yyy = 0",
+    };
+    std::size_t at = 0;
+    for (const char* call : calls) {
+        const std::size_t found = run.out.find(call, at);
+        ASSERT_NE(found, std::string::npos) << call << "\nin:\n" << run.out;
+        at = found;
+    }
+}
+
+TEST_F(EndToEnd, PollRedrawsTheWatchTable) {
+    folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "plc5", "bcc", {"N7:1 = 42"});
+    const ProgramRun run =
+        Host({"poll", "1", "N7:1", "S2:128", "--interval", "10", "--count", "3"});
+    EXPECT_EQ(run.exitStatus, 1) << "a PLC-5's S2 reads stop at element 127";
+    EXPECT_TRUE(Contains(run.out, "station 1, round 3, every 10 ms")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "ADDRESS         VALUE      AGE   GOOD FAILED  LAST")) << run.out;
+    const std::size_t lastTable = run.out.rfind("round 3");
+    EXPECT_TRUE(Contains(run.out.substr(lastTable), "N7:1               42")) << run.out;
+    EXPECT_TRUE(Contains(run.out.substr(lastTable), "      3      0  ok")) << run.out;
+    EXPECT_TRUE(Contains(run.out.substr(lastTable),
+                         "S2:128              -        -      0      3  "
+                         "failed at WriteMedia: the driver refused"))
+        << run.out;
+}
+
+TEST_F(EndToEnd, StationFilesFromTextAndBack) {
+    const fs::path text = folder.root() / "stations.txt";
+    std::ofstream(text) << "# two stations\n"
+                           "id=1 com=1 family=micrologix node=1 check=bcc timeout=250\n"
+                           "PLC ID=2 on COM 2-19200-8-Even-2-500ms-PLC5@7-CRC\n";
+    const fs::path file = folder.root() / "DF1.cfg";
+    ProgramRun run =
+        RunProgram({DF1HOST_PATH, "make-stations", file.string(), "--from", text.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    run = RunProgram({DF1HOST_PATH, "stations", file.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "PLC ID=1 on COM 1-9600-8-None-1-250ms-Micrologix@1-BCC\n"
+              "PLC ID=2 on COM 2-19200-8-Even-2-500ms-PLC5@7-CRC\n");
+
+    // The file works as the libraries' station file.
+    Simulate(0, "micrologix", "bcc", {"N7:4 = 99"});
+    run = Host({"read", "1", "N7:4"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:4 = 99\n");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// df1host's usage errors: exit status 2 and a message that names the fault and what was
+// expected, before anything is loaded (the folder holds no libraries, which would otherwise be
+// exit status 1).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "station_folder.h"
+
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+const UsageCase kUsageErrors[] = {
+    {{}, "no command: expected read, write, poll, stations or make-stations"},
+    {{"fetch", "1", "N7:0"}, "unknown command 'fetch'"},
+    {{"read", "1"}, "read takes STATION and at least one ADDRESS"},
+    {{"read", "1", "T4:2"}, "a timer needs a member: expected one of .ACC .PRE .DN .TT .EN"},
+    {{"read", "1", "N7:0", "R6:0"}, "a control needs a member"},
+    {{"read", "1", "N7:256"}, "element '256' is out of range: expected a number from 0 to 255"},
+    {{"read", "256", "N7:0"}, "station '256' is out of range: expected a number from 0 to 255"},
+    {{"read", "", "N7:0"}, "station is empty"},
+    {{"read", "1x", "N7:0"}, "station '1x' has trailing text 'x'"},
+    {{"read", "1", "F8:0"}, "unknown file type 'F'"},
+    {{"write", "1", "N7:0"}, "write takes STATION ADDRESS VALUE"},
+    {{"write", "1", "N7:0", "65536"}, "value '65536' is out of range: expected a 16-bit integer"},
+    {{"write", "1", "N7:0", "12.5"}, "value '12.5' has trailing text '.5'"},
+    {{"write", "1", "N7:0", "-40000"}, "value '-40000' is out of range"},
+    {{"poll", "1", "N7:0", "--interval", "fast"}, "--interval 'fast' is not a number"},
+    {{"poll", "1", "N7:0", "--count", "0"}, "--count '0' is out of range"},
+    {{"read", "1", "N7:0", "--count", "2"}, "--interval and --count belong to the poll command"},
+    {{"read", "1", "N7:0", "--frobnicate"}, "unknown option --frobnicate"},
+    {{"read", "1", "N7:0", "-C"}, "-C needs a value"},
+    {{"stations", "a", "b"}, "stations takes one FILE"},
+    {{"stations", "-C", "x", "DF1.cfg"}, "-C and --driver belong to read, write and poll"},
+    {{"make-stations", "DF1.cfg"}, "make-stations has no station to write"},
+    {{"make-stations", "DF1.cfg", "com=2"}, "the station ID is missing"},
+    {{"make-stations", "DF1.cfg", "--from", "missing.txt"}, "cannot open the station text"},
+};
+
+TEST(Df1HostUsage, ErrorsExitWithStatusTwoAndSayWhatWasExpected) {
+    StationFolder folder;
+    for (const UsageCase& row : kUsageErrors) {
+        std::vector<std::string> arguments{DF1HOST_PATH};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRun run = RunProgram(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << row.message << "\n" << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << row.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.host() / "DF1.cfg"));
+}
+
+TEST(Df1HostUsage, HelpListsTheCommandsAndExitsWithZero) {
+    const ProgramRun run = RunProgram({DF1HOST_PATH, "--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.out.find("df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE"),
+              std::string::npos)
+        << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// plcsim on its pseudo-terminal, driven by hand-written frames: the answers of each family to
+// each request form, the link layer (ACK, NAK, ENQ, doubled DLEs), its faults and pacing.
+// Frames are the Parts' worked examples or worked out by hand (check bytes: the two's
+// complement of the contents' sum, or CRC-16 over the contents and ETX).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "pty_client.h"
+#include "station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char piece[4];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(piece, sizeof piece, "%02X", byte);
+        text += (text.empty() ? "" : " ");
+        text += piece;
+    }
+    return text;
+}
+
+// A station folder with a data file; plcsim links its line as COM1 there.
+class PlcSimLine : public ::testing::Test {
+  protected:
+    fs::path Link() const { return folder.root() / "COM1"; }
+
+    std::unique_ptr<PlcSim> Start(std::vector<std::string> options,
+                                  const std::vector<std::string>& data = {}) {
+        const fs::path dataFile = folder.root() / "data.txt";
+        std::ofstream out(dataFile);
+        for (const std::string& line : data) {
+            out << line << '\n';
+        }
+        out.close();
+        std::vector<std::string> arguments{"--link", Link().string(), "--data", dataFile.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<PlcSim>(arguments);
+    }
+
+    // Sends `request` and expects exactly `answer` back; then acknowledges the reply.
+    static void Exchange(PtyClient& line, const char* request, const char* answer) {
+        const std::vector<std::uint8_t> expected = Bytes(answer);
+        line.Write(Bytes(request));
+        EXPECT_EQ(Hex(line.Read(expected.size())), Hex(expected)) << "answer to " << request;
+        if (expected.size() > 2) {
+            line.Write(Bytes("10 06"));
+        }
+    }
+
+    StationFolder folder;
+};
+
+struct FrameExchange {
+    const char* request;
+    const char* answer;
+};
+
+struct Conversation {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> data;
+    std::vector<FrameExchange> exchanges;
+};
+
+const Conversation kConversations[] = {
+    {"SlcBccTypedReadN7_5",
+     {"--family", "slc"},
+     {"N7:5 = 0x1234"},
+     {{"10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6",
+       "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"}}},
+    {"SlcCrcTypedReadN7_5",
+     {"--family", "slc", "--check", "crc"},
+     {"N7:5 = 0x1234"},
+     {{"10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 82 E2",
+       "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 7F F7"}}},
+    {"MicroLogixTypedWriteC5_1PreReadsBack",
+     {"--family", "micrologix"},
+     {},
+     {{"10 02 01 01 0F 00 05 00 AA 02 05 87 01 01 34 12 10 03 6A",
+       "10 06 10 02 01 01 4F 00 05 00 10 03 AA"},
+      {"10 02 01 01 0F 00 06 00 A2 06 05 87 01 00 10 03 B4",
+       "10 06 10 02 01 01 4F 00 06 00 00 00 34 12 00 00 10 03 63"}}},
+    {"Node16AndTns0110AreDoubledBothWays",
+     {"--node", "16"},
+     {"N7:5 = 0x1234"},
+     {{"10 02 10 10 01 0F 00 10 10 01 A2 02 07 89 05 00 10 03 96",
+       "10 06 10 02 01 10 10 4F 00 10 10 01 34 12 10 03 49"}}},
+    {"DataWord1010IsDoubledInTheReply",
+     {},
+     {"N7:5 = 0x1010"},
+     {{"10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6",
+       "10 06 10 02 01 01 4F 00 00 00 10 10 10 10 10 03 8F"}}},
+    {"Bytes030D1113PassUnchanged",
+     {},
+     {"N7:5 = 0x0D03", "N7:6 = 0x1311"},
+     {{"10 02 01 01 0F 00 00 00 A2 04 07 89 05 00 10 03 B4",
+       "10 06 10 02 01 01 4F 00 00 00 03 0D 11 13 10 03 7B"}}},
+    {"Plc5WordRangeReadOfTimerT4_2",
+     {"--family", "plc5"},
+     {"T4:2 = 0xE000 1000 500"},
+     {{"10 02 01 01 0F 00 00 00 01 00 00 03 00 06 04 02 06 10 03 D9",
+       "10 06 10 02 01 01 4F 00 00 00 00 E0 E8 03 F4 01 10 03 EF"}}},
+    {"Plc5WordRangeWriteN7_10ReadsBack",
+     {"--family", "plc5"},
+     {},
+     {{"10 02 01 01 0F 00 01 00 00 00 00 01 00 06 07 0A FF 00 10 03 D7",
+       "10 06 10 02 01 01 4F 00 01 00 10 03 AE"},
+      {"10 02 01 01 0F 00 02 00 01 00 00 01 00 06 07 0A 02 10 03 D2",
+       "10 06 10 02 01 01 4F 00 02 00 FF 00 10 03 AE"}}},
+    {"Plc5CrcReadModifyWriteT4_0AccReadsBack",
+     {"--family", "plc5", "--check", "crc"},
+     {"T4:0.ACC = 77"},
+     {{"10 02 01 01 0F 00 03 00 26 0E 04 00 02 00 00 F4 01 10 03 A6 FC",
+       "10 06 10 02 01 01 4F 00 03 00 10 03 F4 DE"},
+      {"10 02 01 01 0F 00 04 00 01 00 00 03 00 06 04 00 06 10 03 56 04",
+       "10 06 10 02 01 01 4F 00 04 00 00 00 00 00 F4 01 10 03 A8 34"}}},
+    {"SlcMissingFileN20GivesExtendedSts",
+     {"--family", "slc"},
+     {},
+     {{"10 02 01 01 0F 00 00 00 A2 02 14 89 00 00 10 03 AE",
+       "10 06 10 02 01 01 4F F0 00 00 06 10 03 B9"}}},
+    {"SlcFileTypeMismatchGivesExtendedSts",
+     {"--family", "slc"},
+     {},
+     {{"10 02 01 01 0F 00 00 00 A2 06 07 86 05 00 10 03 B5",
+       "10 06 10 02 01 01 4F F0 00 00 06 10 03 B9"}}},
+    {"MicroLogixN7_105IsPastItsFile",
+     {"--family", "micrologix"},
+     {},
+     {{"10 02 01 01 0F 00 00 00 A2 02 07 89 69 00 10 03 52",
+       "10 06 10 02 01 01 4F F0 00 00 06 10 03 B9"}}},
+    {"Plc5AnswersTypedReadWithSts10",
+     {"--family", "plc5"},
+     {},
+     {{"10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6",
+       "10 06 10 02 01 01 4F 10 10 00 00 10 03 9F"}}},
+    {"BadCheckIsAnsweredWithNak",
+     {},
+     {},
+     {{"10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B7", "10 15"}}},
+    {"FrameForAnotherNodeIsAcknowledgedOnly",
+     {},
+     {"N7:5 = 0x1234"},
+     {{"10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5", "10 06"},
+      {"10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5",
+       "10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68"}}},
+};
+
+class PlcSimConversation : public PlcSimLine, public ::testing::WithParamInterface<Conversation> {};
+
+TEST_P(PlcSimConversation, AnswersAsTheControllerWould) {
+    const Conversation& conversation = GetParam();
+    const auto sim = Start(conversation.options, conversation.data);
+    PtyClient line(Link());
+    for (const FrameExchange& exchange : conversation.exchanges) {
+        Exchange(line, exchange.request, exchange.answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PlcSimConversation, ::testing::ValuesIn(kConversations),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+constexpr char kReadN7_5[] = "10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6";
+constexpr char kAnswerN7_5[] = "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69";
+constexpr char kReplyN7_5[] = "10 02 01 01 4F 00 00 00 34 12 10 03 69";
+
+TEST_F(PlcSimLine, TwoFramesInOneWriteAreBothAnswered) {
+    const auto sim = Start({}, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    std::vector<std::uint8_t> both = Bytes(kReadN7_5);
+    const auto second = Bytes("10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5");
+    both.insert(both.end(), second.begin(), second.end());
+    line.Write(both);
+    const std::string expected =
+        std::string(kAnswerN7_5) + " 10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68";
+    EXPECT_EQ(Hex(line.Read(Bytes(expected.c_str()).size())), expected);
+}
+
+TEST_F(PlcSimLine, FrameArrivingOneByteAtATimeIsAnswered) {
+    const auto sim = Start({}, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    for (std::uint8_t byte : Bytes(kReadN7_5)) {
+        line.Write({byte});
+    }
+    EXPECT_EQ(Hex(line.Read(Bytes(kAnswerN7_5).size())), kAnswerN7_5);
+}
+
+TEST_F(PlcSimLine, NakFromTheMasterBringsTheReplyAgainAndEnqTheLastResponse) {
+    const auto sim = Start({}, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    line.Write(Bytes(kReadN7_5));
+    EXPECT_EQ(Hex(line.Read(Bytes(kAnswerN7_5).size())), kAnswerN7_5);
+    line.Write(Bytes("10 15"));
+    EXPECT_EQ(Hex(line.Read(Bytes(kReplyN7_5).size())), kReplyN7_5);
+    line.Write(Bytes("10 06"));
+    Exchange(line, "10 05", "10 06");
+}
+
+TEST_F(PlcSimLine, PortClosedAndOpenedAgainStillAnswers) {
+    const auto sim = Start({}, {"N7:5 = 0x1234"});
+    {
+        PtyClient first(Link());
+        Exchange(first, kReadN7_5, kAnswerN7_5);
+    }
+    PtyClient second(Link());
+    Exchange(second, kReadN7_5, kAnswerN7_5);
+}
+
+TEST_F(PlcSimLine, FaultsDropCorruptAndNoAck) {
+    {
+        const auto sim = Start({"--trace", "--drop", "100"}, {"N7:5 = 0x1234"});
+        PtyClient line(Link());
+        line.Write(Bytes(kReadN7_5));
+        sim->WaitForLine("request dropped");
+        EXPECT_EQ(Hex(line.ReadWaiting()), "");
+    }
+    {
+        const auto sim = Start({"--corrupt", "100"}, {"N7:5 = 0x1234"});
+        PtyClient line(Link());
+        // The BCC 69 goes out as 96.
+        Exchange(line, kReadN7_5, "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 96");
+    }
+    {
+        const auto sim = Start({"--no-ack", "100"}, {"N7:5 = 0x1234"});
+        PtyClient line(Link());
+        Exchange(line, kReadN7_5, kReplyN7_5);
+    }
+}
+
+TEST_F(PlcSimLine, DelayHoldsTheAnswerBack) {
+    const auto sim = Start({"--delay", "100", "--delay-ms", "200"}, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    const auto sent = steady_clock::now();
+    Exchange(line, kReadN7_5, kAnswerN7_5);
+    EXPECT_GE(steady_clock::now() - sent, milliseconds(200));
+}
+
+TEST_F(PlcSimLine, BaudPacesTheAnswerAtTheLineRate) {
+    // 15 characters of 10 bits (8N1) at 1200 baud take 125 ms; the last arrives at its end.
+    const auto sim = Start({"--baud", "1200", "--framing", "8N1"}, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    const auto sent = steady_clock::now();
+    Exchange(line, kReadN7_5, kAnswerN7_5);
+    EXPECT_GE(steady_clock::now() - sent, milliseconds(120));
+}
+
+TEST_F(PlcSimLine, SeedRepeatsTheSameFaults) {
+    // Which of 24 requests a run answers ('R') and which it drops ('-'), as its trace tells.
+    const auto pattern = [this](unsigned seed) {
+        const auto sim = Start({"--trace", "--drop", "50", "--seed", std::to_string(seed)});
+        PtyClient line(Link());
+        std::string answered;
+        for (int i = 0; i < 24; ++i) {
+            line.Write(Bytes(kReadN7_5));
+            const bool dropped = sim->WaitForLine("]    ").find("dropped") != std::string::npos;
+            answered += dropped ? '-' : 'R';
+            if (!dropped) {
+                line.Read(Bytes(kAnswerN7_5).size());
+                line.Write(Bytes("10 06"));
+            }
+        }
+        return answered;
+    };
+    const std::string first = pattern(7);
+    EXPECT_EQ(pattern(7), first);
+    EXPECT_NE(first.find('-'), std::string::npos) << first;
+    EXPECT_NE(first.find('R'), std::string::npos) << first;
+}
+
+TEST_F(PlcSimLine, StopRemovesTheLinkAndExitsCleanly) {
+    auto sim = Start({});
+    EXPECT_TRUE(fs::is_symlink(Link()));
+    EXPECT_EQ(sim->Stop(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Link())));
+}
+
+TEST_F(PlcSimLine, RefusesToReplaceAFileThatIsNotALink) {
+    std::ofstream(Link()) << "not a port";
+    const ProgramRun run = RunProgram({PLCSIM_PATH, "--link", Link().string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("exists and is not a symbolic link"), std::string::npos) << run.err;
+}
+
+TEST_F(PlcSimLine, BadArgumentsAndDataFilesAreUsageErrors) {
+    const fs::path data = folder.root() / "bad.txt";
+    std::ofstream(data) << "N7:5 = 1\nT4:2 = 5\n";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--family", "plc3"}, "--family is micrologix, slc or plc5"},
+        {{"--node", "300"}, "--node takes a number from 0 to 254"},
+        {{"--drop", "50x"}, "--drop takes a number from 0 to 100"},
+        {{"--data", data.string()}, "bad.txt:2: expected three values"},
+    };
+    for (const auto& row : cases) {
+        std::vector<std::string> arguments{PLCSIM_PATH, "--link", Link().string()};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProgramRun run = RunProgram(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << row.message;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "pty_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+PtyClient::PtyClient(const std::filesystem::path& link)
+    : fd_(open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    if (fd_ < 0) {
+        throw std::runtime_error("cannot open " + link.string());
+    }
+    termios settings{};
+    tcgetattr(fd_, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(fd_, TCSANOW, &settings);
+}
+
+PtyClient::~PtyClient() {
+    close(fd_);
+}
+
+void PtyClient::Write(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno != EINTR && errno != EAGAIN) {
+            throw std::runtime_error("cannot write to the line");
+        }
+        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+}
+
+std::vector<std::uint8_t> PtyClient::Read(std::size_t count, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::uint8_t> bytes;
+    while (bytes.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd watched{fd_, POLLIN, 0};
+        if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        std::uint8_t buffer[256];
+        const std::size_t want = std::min(sizeof buffer, count - bytes.size());
+        const ssize_t got = read(fd_, buffer, want);
+        if (got > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> PtyClient::ReadWaiting() {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[256];
+    ssize_t got = 0;
+    while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> Bytes(const char* hex) {
+    std::vector<std::uint8_t> bytes;
+    char* end = nullptr;
+    for (const char* at = hex; *at != '\0'; at = end) {
+        const unsigned long value = std::strtoul(at, &end, 16);
+        if (end == at) {
+            break;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return bytes;
+}

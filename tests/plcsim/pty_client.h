@@ -1,0 +1,29 @@
+// The master's end of a plcsim line, opened through its link as a host opens a COM port. The
+// descriptor is closed on tear-down.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class PtyClient {
+  public:
+    explicit PtyClient(const std::filesystem::path& link);
+    ~PtyClient();
+    PtyClient(const PtyClient&) = delete;
+    PtyClient& operator=(const PtyClient&) = delete;
+
+    void Write(const std::vector<std::uint8_t>& bytes);
+    // Reads until `count` bytes are in or `limit` has passed; returns what arrived.
+    std::vector<std::uint8_t> Read(std::size_t count,
+                                   std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The bytes waiting now, without waiting for more.
+    std::vector<std::uint8_t> ReadWaiting();
+
+  private:
+    int fd_;
+};
+
+// "10 02 01" -> {0x10, 0x02, 0x01}
+std::vector<std::uint8_t> Bytes(const char* hex);
