@@ -222,7 +222,7 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
         } else if (item.station > 31) {
             why += " (the driver holds stations 0 to 31)";
         } else {
-            why += " (a " + FamilyName(record->plcFamily) + ")";
+            why += " (" + FamilyName(record->plcFamily) + ")";
         }
         return why + "; nothing was sent";
     }
@@ -314,7 +314,7 @@ ItemOutcome HostSession::Run(const Item& item) {
     const int read = link_.readMedia(linkArgument_, replyBuffer_.data(),
                                      static_cast<int>(replyBuffer_.size()), replyCount);
     const bool countFits = replyCount >= 0 && replyCount <= kLongestReply;
-    Say("  ReadMedia = %d: %d bytes: %s", read, replyCount,
+    Say("  ReadMedia = %d: count %d: %s", read, replyCount,
         countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
     if (read != 0) {
         return fail(Step::kReadMedia, "the link module held no reply after a good WriteMedia");

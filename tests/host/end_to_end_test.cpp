@@ -146,6 +146,19 @@ TEST_F(EndToEnd, ControlWordsAndFurtherIntegerFilesAreWritten) {
     EXPECT_EQ(run.out, "R6:3.LEN = 40\nR6:3.POS = 9\n");
 }
 
+TEST_F(EndToEnd, RepliesWithoutAckPacedOrDelayedWithinTheTimeOutAreTaken) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs),
+                          Station(2, kFamilyPlc5, 1, 1, 1, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:5 = 0x0310"}, {"--no-ack", "100", "--baud", "9600"});
+    Simulate(1, "plc5", "crc", {"N7:5 = 0x1113"}, {"--delay", "100", "--delay-ms", "50"});
+    ProgramRun run = Host({"--hex", "read", "1", "N7:5"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:5 = 0x0310\n");
+    run = Host({"--hex", "read", "2", "N7:5"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:5 = 0x1113\n");
+}
+
 TEST_F(EndToEnd, RefusedAddressesSendNothingAndSaySo) {
     folder.WriteStations({Station(1, kFamilyMicroLogix, 0, 1, 0, kTimeoutMs)});
     PlcSim& sim = Simulate(0, "micrologix", "bcc", {"N7:0 = 5"}, {"--trace"});
@@ -155,7 +168,7 @@ TEST_F(EndToEnd, RefusedAddressesSendNothingAndSaySo) {
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(Contains(run.err,
                          "N7:105: failed at WriteMedia: the driver refused the address: N7:105 "
-                         "cannot be read on station 1 (a Micrologix); nothing was sent"))
+                         "cannot be read on station 1 (Micrologix); nothing was sent"))
         << run.err;
 
     run = Host({"write", "1", "T4:0.DN", "1"});
@@ -231,7 +244,7 @@ TEST_F(EndToEnd, StationsThatTheLibrariesDoNotServe) {
 
     run = Host({"read", "3", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(Contains(run.err, "cannot be read on station 3 (a family 255)")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cannot be read on station 3 (family 255)")) << run.err;
 }
 
 TEST_F(EndToEnd, StartFailuresSayWhatIsMissing) {
@@ -262,7 +275,7 @@ TEST_F(EndToEnd, VerboseShowsEveryCallInTheHostsOrder) {
         "N7:5 station 3: Set_yyy = 0: request length 14, reply size 6: "
         "03 -- -- -- 0F -- -- -- A2 02 07 89 05 00",
         "  WriteMedia = 0: 17 bytes on the line",
-        "  ReadMedia = 0: 2 bytes: 34 12",
+        "  ReadMedia = 0: count 2: 34 12",
         "  Check_yyy = 0",
         "  Get_yyy = 0: value bytes 34 12",
         "N7:5 = 4660",
