@@ -163,51 +163,45 @@ std::optional<std::uint8_t> TypeOfByte(unsigned typeByte) {
     return static_cast<std::uint8_t>(code);
 }
 
-Outcome TypedRead(DataTable& table, Cursor cursor) {
+// The words that a typed read or write names: its byte size, then the three address fields. A
+// read ends there; a write carries exactly the byte size of data after them.
+std::optional<WordRange> TypedTarget(DataTable& table, Cursor& cursor, bool write,
+                                     Outcome& outcome) {
+    const char* what = write ? "typed write" : "typed read";
     unsigned size = 0;
     TypedAddress address;
-    if (!cursor.Byte(size) || !ReadTypedAddress(cursor, address) || !cursor.AtEnd()) {
-        return Malformed("typed read");
+    if (!cursor.Byte(size) || !ReadTypedAddress(cursor, address) ||
+        cursor.Left() != (write ? size : 0)) {
+        outcome = Malformed(what);
+        return std::nullopt;
     }
     const auto type = TypeOfByte(address.typeByte);
-    if (!type) {
-        return FailedExt(kExtBadField, "typed read of an unknown file type");
+    if (!type || size % 2 != 0) {
+        outcome = FailedExt(kExtBadField, std::string(what) + (type ? " of an odd byte count"
+                                                                    : " of an unknown file type"));
+        return std::nullopt;
     }
-    if (size % 2 != 0) {
-        return FailedExt(kExtBadField, "typed read of an odd byte count");
-    }
-    Outcome outcome;
     const auto range =
         Locate(table, address.number, type, address.element, address.sub, 0, size / 2, outcome);
-    if (!range) {
-        return outcome;
+    if (range) {
+        outcome.note = Describe(what, *range, address.number);
     }
-    outcome.note = Describe("typed read", *range, address.number);
-    AppendWords(*range, outcome.data);
+    return range;
+}
+
+Outcome TypedRead(DataTable& table, Cursor cursor) {
+    Outcome outcome;
+    if (const auto range = TypedTarget(table, cursor, false, outcome)) {
+        AppendWords(*range, outcome.data);
+    }
     return outcome;
 }
 
 Outcome TypedWrite(DataTable& table, Cursor cursor) {
-    unsigned size = 0;
-    TypedAddress address;
-    if (!cursor.Byte(size) || !ReadTypedAddress(cursor, address) || cursor.Left() != size) {
-        return Malformed("typed write");
-    }
-    const auto type = TypeOfByte(address.typeByte);
-    if (!type) {
-        return FailedExt(kExtBadField, "typed write of an unknown file type");
-    }
-    if (size % 2 != 0) {
-        return FailedExt(kExtBadField, "typed write of an odd byte count");
-    }
     Outcome outcome;
-    const auto range =
-        Locate(table, address.number, type, address.element, address.sub, 0, size / 2, outcome);
-    if (!range) {
-        return outcome;
+    if (const auto range = TypedTarget(table, cursor, true, outcome)) {
+        StoreWords(*range, cursor);
     }
-    StoreWords(*range, cursor);
-    outcome.note = Describe("typed write", *range, address.number);
     return outcome;
 }
 
