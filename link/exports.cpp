@@ -1,5 +1,7 @@
 // The link module's exports: the host calls them one at a time on its own thread. The first
 // argument of each belongs to the host and is never read.
+#include <cstddef>
+
 #include "media.h"
 #include "port.h"
 #include "stations.h"

@@ -1,5 +1,8 @@
 #include "stations.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "port.h"
 #include "station_file.h"
 

@@ -1,5 +1,6 @@
 #include "transaction.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -54,9 +54,20 @@ TEST_F(MediaLineTest, ABaudCodeOutsideTheTableRunsAt9600) {
     EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600));
 }
 
+// Whether the link module still holds the device: it keeps an exclusive lock on it while open.
+bool DeviceHeld(const PtyLine& line) {
+    if (flock(line.device(), LOCK_EX | LOCK_NB) != 0) {
+        return true;
+    }
+    flock(line.device(), LOCK_UN);
+    return false;
+}
+
 TEST_F(MediaLineTest, AClosedPortPutsNothingOnTheLineAndFailsAfterTheTimeout) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
+    EXPECT_TRUE(DeviceHeld(line));
     EXPECT_EQ(media->Close(), 0);
+    EXPECT_FALSE(DeviceHeld(line));
     EXPECT_EQ(media->Close(), 0);
     int lineBytes = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -76,6 +87,10 @@ TEST_F(MediaLineTest, CloseMediaLeavesPortsAboveCom32Open) {
     const Exchange exchange = Transact(ReadN7Element5(3), 17, kAnswerTns0);
     EXPECT_EQ(exchange.result, 0);
     EXPECT_EQ(exchange.after, Bytes("10 06"));
+    // Unloading the library closes it.
+    EXPECT_TRUE(DeviceHeld(line));
+    media.reset();
+    EXPECT_FALSE(DeviceHeld(line));
 }
 
 TEST_F(MediaLineTest, AMissingPortDoesNotFailTheLoadAndItsRequestsSendNothing) {
