@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -17,11 +18,17 @@ namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
+// Bytes written as hex pairs separated by single spaces: "10 02 01".
 ByteVector Bytes(std::string_view hex) {
     ByteVector bytes;
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
+    for (std::size_t at = 0; at < hex.size(); at += 3) {
         std::uint8_t byte = 0;
-        std::from_chars(hex.data() + at, hex.data() + at + 2, byte, 16);
+        const char* pair = hex.data() + at;
+        const auto [end, error] =
+            std::from_chars(pair, pair + std::min<std::size_t>(2, hex.size() - at), byte, 16);
+        if (error != std::errc() || end != pair + 2) {
+            ADD_FAILURE() << "not a hex byte at " << at << " in " << hex;
+        }
         bytes.push_back(byte);
     }
     return bytes;
