@@ -167,6 +167,21 @@ struct Draw {
     bool corrupt;
 };
 
+// "DST 1 SRC 1 CMD 0F STS 00 TNS 0005" and the bytes after the header, for the trace.
+std::string DescribeFrame(const std::vector<std::uint8_t>& contents) {
+    if (contents.size() < plcsim::kHeaderLength) {
+        return "too short for a header: " + plcsim::HexBytes(contents);
+    }
+    char header[64];
+    std::snprintf(header, sizeof header, "DST %u SRC %u CMD %02X STS %02X TNS %04X", contents[0],
+                  contents[1], contents[2], contents[3], contents[4] | (contents[5] << 8));
+    std::string text = header;
+    if (contents.size() > plcsim::kHeaderLength) {
+        text += " | " + plcsim::HexBytes(std::span(contents).subspan(plcsim::kHeaderLength));
+    }
+    return text;
+}
+
 class Controller {
   public:
     Controller(const Options& options, plcsim::DataTable table, plcsim::PtyLine& line, int signals)
@@ -276,7 +291,7 @@ bool Controller::AnswerFrame(const std::vector<std::uint8_t>& contents) {
     }
     const plcsim::Answer answer =
         plcsim::AnswerRequest(table_, static_cast<std::uint8_t>(options_.node), contents);
-    Trace("   %s", answer.note.c_str());
+    Trace("   %s; reply %s", answer.note.c_str(), DescribeFrame(answer.reply).c_str());
     std::vector<std::uint8_t> reply = plcsim::BuildFrame(answer.reply, options_.check);
     if (draw.corrupt) {
         reply.back() = static_cast<std::uint8_t>(reply.back() ^ 0xFF);
@@ -305,7 +320,7 @@ bool Controller::Handle(const LineEvent& event) {
     received_.clear();
     switch (event.kind) {
         case LineEvent::kFrame:
-            Trace("<- %s  frame", bytes.c_str());
+            Trace("<- %s  frame %s", bytes.c_str(), DescribeFrame(event.contents).c_str());
             if (!pendingReply_.empty()) {
                 Trace("   (the last reply was never acknowledged)");
                 pendingReply_.clear();

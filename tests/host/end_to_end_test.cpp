@@ -67,6 +67,10 @@ struct FamilyCheck {
     const char* checkName;
 };
 
+void PrintTo(const FamilyCheck& row, std::ostream* out) {
+    *out << row.name;
+}
+
 const FamilyCheck kFamilyChecks[] = {
     {"MicroLogixBcc", kFamilyMicroLogix, "micrologix", 0, "bcc"},
     {"MicroLogixCrc", kFamilyMicroLogix, "micrologix", 1, "crc"},

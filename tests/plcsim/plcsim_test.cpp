@@ -74,6 +74,10 @@ struct Conversation {
     std::vector<FrameExchange> exchanges;
 };
 
+void PrintTo(const Conversation& row, std::ostream* out) {
+    *out << row.name;
+}
+
 const Conversation kConversations[] = {
     {"SlcBccTypedReadN7_5",
      {"--family", "slc"},
