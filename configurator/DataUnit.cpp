@@ -1,11 +1,6 @@
 #include "DataUnit.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "station_record.h"
 
@@ -69,107 +64,50 @@ constexpr std::uint8_t kOneStopBitCode = 0;
 constexpr std::uint8_t kTwoStopBitsCode = 2;
 
 StationRecord RecordOf(const StationEntry& entry) {
-    return StationRecord{entry.stationId, entry.comIndex,
-                         entry.baudCode,  entry.dataBits,
-                         entry.parity,    entry.stopBits == 1 ? kOneStopBitCode : kTwoStopBitsCode,
-                         entry.timeoutMs, entry.plcAddress,
-                         entry.plcFamily, entry.checkType};
+    return StationRecord{
+        .stationId = entry.stationId,
+        .comIndex = entry.comIndex,
+        .baudCode = entry.baudCode,
+        .dataBits = entry.dataBits,
+        .parity = entry.parity,
+        .stopBits = entry.stopBits == 1 ? kOneStopBitCode : kTwoStopBitsCode,
+        .timeoutMs = entry.timeoutMs,
+        .plcAddress = entry.plcAddress,
+        .plcFamily = entry.plcFamily,
+        .checkType = entry.checkType,
+    };
 }
 
 StationEntry EntryOf(const StationRecord& record) {
     return StationEntry{
-        record.stationId, record.comIndex,
-        record.baudCode,  record.parity,
-        record.dataBits,  static_cast<std::uint8_t>(record.stopBits == kOneStopBitCode ? 1 : 2),
-        record.timeoutMs, record.plcAddress,
-        record.plcFamily, record.checkType};
-}
-
-// Closes `fd` when it goes out of scope, unless Close() did so and reported the outcome.
-class OpenFile {
-  public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    int fd() const { return fd_; }
-    FileStatus Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? kFileDone : errno;
-    }
-
-  private:
-    int fd_;
-};
-
-FileStatus WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return kFileDone;
-}
-
-FileStatus ReadAll(int fd, std::uint8_t* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::read(fd, bytes, size);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (got == 0) {
-            return kReadBeyondEnd;
-        }
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return kFileDone;
-}
-
-// Fills the file beside "DF1.cfg" with `bytes` and makes sure that they are on the disk.
-FileStatus WriteNewFile(const std::vector<std::uint8_t>& bytes) {
-    OpenFile file(::open(kStationFileNew, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.fd() < 0) {
-        return errno;
-    }
-    FileStatus status = WriteAll(file.fd(), bytes.data(), bytes.size());
-    if (status == kFileDone && ::fsync(file.fd()) != 0) {
-        status = errno;
-    }
-    const FileStatus closed = file.Close();
-    return status != kFileDone ? status : closed;
-}
-
-// A "DF1.cfg" that may not be written stays as it is, although replacing it by the file beside it
-// would succeed: opening it for writing, without truncating it, asks the system.
-FileStatus CheckWritable() {
-    const int fd = ::open(kStationFileName, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? kFileDone : errno;
-    }
-    ::close(fd);
-    return kFileDone;
+        .stationId = record.stationId,
+        .comIndex = record.comIndex,
+        .baudCode = record.baudCode,
+        .parity = record.parity,
+        .dataBits = record.dataBits,
+        .stopBits = static_cast<std::uint8_t>(record.stopBits == kOneStopBitCode ? 1 : 2),
+        .timeoutMs = record.timeoutMs,
+        .plcAddress = record.plcAddress,
+        .plcFamily = record.plcFamily,
+        .checkType = record.checkType,
+    };
 }
 
 }  // namespace
 
 StationEntry NewStation(std::uint8_t index) {
-    return StationEntry{index, 0, 5, 0, 8, 1, 1000, 0, 0, 0};
+    return StationEntry{
+        .stationId = index,
+        .comIndex = 0,  // COM1
+        .baudCode = 5,  // 9600 baud
+        .parity = 0,    // none
+        .dataBits = 8,
+        .stopBits = 1,
+        .timeoutMs = 1000,
+        .plcAddress = 0,
+        .plcFamily = 0,  // Micrologix
+        .checkType = 0,  // BCC
+    };
 }
 
 void AppendStation(const StationEntry& entry) {
@@ -213,56 +151,28 @@ std::string StationLine(const StationEntry& entry) {
            NameOf(kCheckNames, entry.checkType);
 }
 
-std::string FileErrorText(FileStatus status) {
-    switch (status) {
-        case kReadBeyondEnd:
-            return "Read beyond end of file";
-        case ENOENT:
-            return "File not found";
-        case EACCES:
-        case EPERM:
-            return "File access denied";
-        case ENOSPC:
-        case EDQUOT:
-            return "Disk full";
-        default:
-            return std::strerror(status);
-    }
-}
-
 FileStatus SaveStationFile() {
-    if (const FileStatus status = CheckWritable(); status != kFileDone) {
-        return status;
-    }
     std::vector<std::uint8_t> bytes(1 + kStationRecordSize * stationList.size());
     bytes[0] = stationCount;
     for (std::size_t k = 0; k < stationList.size(); ++k) {
         EncodeStationRecord(RecordOf(stationList[k]), &bytes[1 + kStationRecordSize * k]);
     }
-    FileStatus status = WriteNewFile(bytes);
-    if (status == kFileDone && ::rename(kStationFileNew, kStationFileName) != 0) {
-        status = errno;
-    }
-    if (status != kFileDone) {
-        ::unlink(kStationFileNew);
-    }
-    return status;
+    return ReplaceFile(kStationFileName, kStationFileNew, bytes);
 }
 
 FileStatus ReadStationFile() {
-    OpenFile file(::open(kStationFileName, O_RDONLY | O_CLOEXEC));
-    if (file.fd() < 0) {
-        return errno;
+    InputFile file;
+    if (const FileStatus status = file.Open(kStationFileName); status != kFileDone) {
+        return status;
     }
     std::uint8_t count = 0;
-    if (const FileStatus status = ReadAll(file.fd(), &count, 1); status != kFileDone) {
+    if (const FileStatus status = file.Read(&count, 1); status != kFileDone) {
         return status;
     }
     ClearStations();
     for (std::size_t k = 0; k < count; ++k) {
         std::uint8_t record[kStationRecordSize];
-        if (const FileStatus status = ReadAll(file.fd(), record, sizeof record);
-            status != kFileDone) {
+        if (const FileStatus status = file.Read(record, sizeof record); status != kFileDone) {
             return status;
         }
         AppendStation(EntryOf(DecodeStationRecord(record)));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "FileUnit.h"
+
 // One station as the configurator holds it: parity before data bits, stop bits as a count.
 struct StationEntry {
     std::uint8_t stationId;
@@ -61,15 +63,6 @@ inline constexpr char kListFull[] = "Список заполнен: не бол�
 // Save fills first.
 inline constexpr char kStationFileName[] = "DF1.cfg";
 inline constexpr char kStationFileNew[] = "DF1.cfg.new";
-
-// The outcome of a file routine: 0 when it succeeded, otherwise the system's error number of the
-// step that failed, or kReadBeyondEnd when the file ended before what had to be read.
-using FileStatus = int;
-inline constexpr FileStatus kFileDone = 0;
-inline constexpr FileStatus kReadBeyondEnd = -1;
-
-// The description of a failed file step as the error box shows it, without the full stop.
-std::string FileErrorText(FileStatus status);
 
 // Writes the list as "DF1.cfg": into the file beside it first, which then replaces "DF1.cfg" only
 // once it is complete, so that a failure leaves the previous "DF1.cfg" as it was.
