@@ -88,30 +88,29 @@ using StationFileTest = KorvelTest;
 TEST_F(StationFileTest, SaveWritesTheCountAndElevenBytesPerStationInListOrder) {
     // A longer file from before must not leave bytes behind.
     folder.Write("DF1.cfg", Bytes(100, 0xFF));
-    AddStation([](TForm2& editor) {
-        TypeInto(editor, "IDedit", "3");
-        ChooseItem(editor, "ComNum", 1);
-        ChooseItem(editor, "BR", 6);
-        ChooseItem(editor, "DB", 1);
-        ChooseItem(editor, "P", 0);
-        ChooseItem(editor, "SB", 0);
-        TypeInto(editor, "TimeOutEdit", "1000");
-        TypeInto(editor, "PLCAddrEdit", "5");
-        ChooseItem(editor, "PLCCombo", 1);
-        ChooseItem(editor, "CheckCombo", 1);
-    });
-    AddStation([](TForm2& editor) {
-        TypeInto(editor, "IDedit", "7");
-        ChooseItem(editor, "ComNum", 11);
-        ChooseItem(editor, "BR", 2);
-        ChooseItem(editor, "DB", 0);
-        ChooseItem(editor, "P", 1);
-        ChooseItem(editor, "SB", 1);
-        TypeInto(editor, "TimeOutEdit", "250");
-        TypeInto(editor, "PLCAddrEdit", "200");
-        ChooseItem(editor, "PLCCombo", 2);
-        ChooseItem(editor, "CheckCombo", 0);
-    });
+    // What the engineer sets: the edit boxes' texts and the lists' chosen items.
+    struct Settings {
+        const char* id;
+        int port, baud, dataBits, parity, stopBits;
+        const char* timeout;
+        const char* address;
+        int family, check;
+    };
+    for (const Settings& station : {Settings{"3", 1, 6, 1, 0, 0, "1000", "5", 1, 1},
+                                    Settings{"7", 11, 2, 0, 1, 1, "250", "200", 2, 0}}) {
+        AddStation([&station](TForm2& editor) {
+            TypeInto(editor, "IDedit", station.id);
+            ChooseItem(editor, "ComNum", station.port);
+            ChooseItem(editor, "BR", station.baud);
+            ChooseItem(editor, "DB", station.dataBits);
+            ChooseItem(editor, "P", station.parity);
+            ChooseItem(editor, "SB", station.stopBits);
+            TypeInto(editor, "TimeOutEdit", station.timeout);
+            TypeInto(editor, "PLCAddrEdit", station.address);
+            ChooseItem(editor, "PLCCombo", station.family);
+            ChooseItem(editor, "CheckCombo", station.check);
+        });
+    }
     ASSERT_EQ(Lines(), QStringList({kSlcLine, kPlc5Line}));
 
     Click("Button4");
