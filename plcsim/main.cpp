@@ -2,27 +2,37 @@
 // or PLC-5 would.
 //
 //   plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]
-//          [--data FILE] [--baud RATE] [--framing 8N1] [--trace]
+//          [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]
 //          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS] [--no-ack PCT]
 //
 // It prints "plcsim ready: ..." on standard output once the link is in place, and runs until it
 // is sent SIGTERM or SIGINT, when it removes the link.
+//
+// --baud paces the line both ways: a byte from the master counts as in only when it could have
+// crossed the line at that rate after the one before it, and each byte of an answer goes out
+// when the one before it has crossed. --stats prints, as it stops, how many frames it answered
+// and its turnaround: from the last byte of a request being in to its answer starting out.
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_table.h"
 #include "df1_line.h"
@@ -39,7 +49,7 @@ constexpr int kMaxNakRetries = 3;
 
 const char kUsage[] =
     "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]\n"
-    "              [--data FILE] [--baud RATE] [--framing 8N1] [--trace]\n"
+    "              [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]\n"
     "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS]\n"
     "              [--no-ack PCT]\n";
 
@@ -63,6 +73,7 @@ struct Options {
     char parity = 'N';
     unsigned stopBits = 1;
     bool trace = false;
+    bool stats = false;
     Faults faults;
 };
 
@@ -105,6 +116,10 @@ Options ParseOptions(int argc, char** argv) {
         }
         if (option == "--trace") {
             options.trace = true;
+            continue;
+        }
+        if (option == "--stats") {
+            options.stats = true;
             continue;
         }
         if (const auto equals = option.find('='); equals != std::string_view::npos) {
@@ -167,6 +182,20 @@ struct Draw {
     bool corrupt;
 };
 
+// The monotonic clock in nanoseconds: the clock that the line pacing keeps time by.
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void SleepUntilNs(std::int64_t due) {
+    const timespec at{static_cast<time_t>(due / 1'000'000'000),
+                      static_cast<long>(due % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
 // "DST 1 SRC 1 CMD 0F STS 00 TNS 0005" and the bytes after the header, for the trace.
 std::string DescribeFrame(const std::vector<std::uint8_t>& contents) {
     if (contents.size() < plcsim::kHeaderLength) {
@@ -202,6 +231,8 @@ class Controller {
 
     // Answers the line until a stop signal arrives; false when the line fails.
     bool Run();
+    // The count of frames answered and the median and 99th percentile of the turnaround.
+    void PrintStats() const;
 
   private:
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -225,6 +256,10 @@ class Controller {
     std::vector<std::uint8_t> pendingReply_;  // the reply waiting for the master's DLE ACK
     int nakRetries_ = 0;
     bool stopped_ = false;
+    std::int64_t lineInNs_ = 0;   // when the last byte from the master was in
+    std::int64_t frameInNs_ = 0;  // when the last byte of the frame being answered was in
+    bool answerPending_ = false;  // the next Send starts the answer to that frame
+    std::vector<std::int64_t> turnaroundsNs_;
 };
 
 void Controller::Trace(const char* format, ...) {
@@ -243,6 +278,10 @@ void Controller::Trace(const char* format, ...) {
 }
 
 bool Controller::Send(std::span<const std::uint8_t> bytes, const char* what) {
+    if (answerPending_) {
+        turnaroundsNs_.push_back(MonotonicNs() - frameInNs_);
+        answerPending_ = false;
+    }
     Trace("-> %s  %s", plcsim::HexBytes(bytes).c_str(), what);
     return plcsim::SendPaced(line_, bytes, pacing_);
 }
@@ -318,6 +357,8 @@ bool Controller::AnswerFrame(const std::vector<std::uint8_t>& contents) {
 bool Controller::Handle(const LineEvent& event) {
     const std::string bytes = plcsim::HexBytes(received_);
     received_.clear();
+    answerPending_ = event.kind == LineEvent::kFrame;
+    frameInNs_ = lineInNs_;
     switch (event.kind) {
         case LineEvent::kFrame:
             Trace("<- %s  frame %s", bytes.c_str(), DescribeFrame(event.contents).c_str());
@@ -384,10 +425,21 @@ bool Controller::Run() {
                          got < 0 ? std::strerror(errno) : "end of input");
             return false;
         }
+        const std::int64_t readNs = MonotonicNs();
         for (ssize_t i = 0; i < got && !stopped_; ++i) {
             received_.push_back(buffer[i]);
+            // On a paced line a byte is in one character time after the one before it, or after
+            // it was written, whichever is later; the answer waits for the last byte to be in.
+            lineInNs_ = std::max(readNs, lineInNs_) + pacing_.nanosecondsPerCharacter;
             LineEvent event{};
-            if (receiver_.Feed(buffer[i], event) && !Handle(event)) {
+            if (!receiver_.Feed(buffer[i], event)) {
+                continue;
+            }
+            // Nothing answers a DLE ACK, so only the other events wait.
+            if (pacing_.nanosecondsPerCharacter != 0 && event.kind != LineEvent::kAck) {
+                SleepUntilNs(lineInNs_);
+            }
+            if (!Handle(event)) {
                 std::fprintf(stderr, "plcsim: cannot write to the line: %s\n",
                              std::strerror(errno));
                 return false;
@@ -395,6 +447,23 @@ bool Controller::Run() {
         }
     }
     return true;
+}
+
+void Controller::PrintStats() const {
+    std::vector<std::int64_t> sorted = turnaroundsNs_;
+    std::sort(sorted.begin(), sorted.end());
+    const auto quantileUs = [&sorted](double q) {
+        if (sorted.empty()) {
+            return 0.0;
+        }
+        const auto at = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1));
+        return static_cast<double>(sorted[at]) / 1000.0;
+    };
+    std::printf(
+        "plcsim stats: %zu frames answered, turnaround median %.1f us, "
+        "99th percentile %.1f us\n",
+        sorted.size(), quantileUs(0.5), quantileUs(0.99));
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -436,8 +505,15 @@ int main(int argc, char** argv) {
                 options.check == CheckKind::kBcc ? "bcc" : "crc");
     std::fflush(stdout);
 
+    if (options.baud != 0) {
+        // The pacing sleeps end on time rather than up to the default 50 us late.
+        prctl(PR_SET_TIMERSLACK, 1UL);
+    }
     Controller controller(options, std::move(table), line, signals);
     const bool good = controller.Run();
+    if (options.stats) {
+        controller.PrintStats();
+    }
     plcsim::ClosePtyLine(line);
     close(signals);
     return good ? 0 : 1;

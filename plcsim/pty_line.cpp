@@ -42,6 +42,10 @@ void AddNanoseconds(timespec& at, long nanoseconds) {
     }
 }
 
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 }  // namespace
 
 std::string OpenPtyLine(const std::string& link, PtyLine& line) {
@@ -116,17 +120,22 @@ void ClosePtyLine(PtyLine& line) {
     }
 }
 
-bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing pacing) {
+bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing& pacing) {
     if (pacing.nanosecondsPerCharacter == 0) {
         return WriteAll(line.master, bytes.data(), bytes.size());
     }
+    // The first character starts now, or when the line is through with the last one sent.
     timespec due{};
     clock_gettime(CLOCK_MONOTONIC, &due);
+    if (Before(due, pacing.lineFree)) {
+        due = pacing.lineFree;
+    }
     // A character reaches the other end when its last stop bit is through.
     for (std::uint8_t byte : bytes) {
         AddNanoseconds(due, pacing.nanosecondsPerCharacter);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
         }
+        pacing.lineFree = due;
         if (!WriteAll(line.master, &byte, 1)) {
             return false;
         }

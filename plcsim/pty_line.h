@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 
@@ -25,13 +26,15 @@ std::string OpenPtyLine(const std::string& link, PtyLine& line);
 void ClosePtyLine(PtyLine& line);
 
 // Line pacing: the time one character takes at `baud` with `bitsPerCharacter` (start, data,
-// parity and stop bits); zero sends at once.
+// parity and stop bits); zero sends at once. `lineFree` is when the last character sent is
+// through, so that characters sent in two calls follow each other as closely as in one.
 struct Pacing {
     long nanosecondsPerCharacter = 0;
+    timespec lineFree{};
 };
 
 // Writes `bytes` to the master, each one no earlier than the line rate lets it go. False when
 // the write fails.
-bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing pacing);
+bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing& pacing);
 
 }  // namespace plcsim
