@@ -1,0 +1,242 @@
+#include "host_rig.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "station_text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest buffers believed from Open_yyy; the driver reports 1024.
+constexpr int kLargestBuffer = 1 << 16;
+// How long plcsim may take to say it is ready, and to finish printing once told to stop.
+constexpr auto kOutputLimit = std::chrono::seconds(10);
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what);
+}
+
+[[noreturn]] void FailErrno(const std::string& what) {
+    Fail(what + ": " + std::strerror(errno));
+}
+
+template <typename F>
+void Bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    if (function == nullptr) {
+        Fail(std::string("a loaded library lacks the export ") + name);
+    }
+}
+
+}  // namespace
+
+BenchFolder::BenchFolder(const fs::path& bin) {
+    std::string pattern = (fs::temp_directory_path() / "df1-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        FailErrno("cannot create a folder for the stations");
+    }
+    root_ = pattern;
+    fs::create_directory(Host());
+    for (const char* library : {"drevan.so", "media0.so"}) {
+        fs::copy_file(bin / library, root_ / library);
+    }
+}
+
+BenchFolder::~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void BenchFolder::WriteStation(const std::string& settings) const {
+    const auto station = ParseStationText(settings);
+    if (!station) {
+        Fail("station '" + settings + "': " + station.error);
+    }
+    const std::string error = WriteStationRecords((root_ / "DF1.cfg").string(), {*station.value});
+    if (!error.empty()) {
+        Fail(error);
+    }
+}
+
+Simulator::Simulator(const fs::path& program, const std::vector<std::string>& arguments) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        FailErrno("cannot make a pipe for plcsim");
+    }
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+    if (spawned != 0) {
+        pid_ = -1;
+        close(output_);
+        Fail("cannot start " + program.string() + ": " + std::strerror(spawned));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kOutputLimit;
+    while (printed_.find("plcsim ready") == std::string::npos) {
+        if (!ReadMore(deadline)) {
+            // The destructor does not run for a constructor that throws.
+            const std::string printed = Stop();
+            close(output_);
+            Fail("plcsim did not become ready: " + printed);
+        }
+    }
+}
+
+Simulator::~Simulator() {
+    if (pid_ > 0) {
+        Stop();
+    }
+    if (output_ >= 0) {
+        close(output_);
+    }
+}
+
+bool Simulator::ReadMore(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd readable{output_, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        char piece[512];
+        const ssize_t got = read(output_, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        printed_.append(piece, static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+std::string Simulator::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        // Everything until the pipe closes: plcsim prints its figures as it stops.
+        const auto deadline = std::chrono::steady_clock::now() + kOutputLimit;
+        while (ReadMore(deadline)) {
+        }
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    return printed_;
+}
+
+HostLibraries::HostLibraries() {
+    driver_ = dlopen("../drevan.so", RTLD_NOW | RTLD_LOCAL);
+    if (driver_ == nullptr) {
+        Fail(std::string("cannot load the driver: ") + dlerror());
+    }
+    Bind(driver_, "_Z8Open_yyyRiPcS_S_S_", open_);
+    Bind(driver_, "_Z9Close_yyyv", close_);
+    Bind(driver_, "_Z7Set_yyyR2IARiS1_P6RSDATAPh", set_);
+    Bind(driver_, "_Z9Check_yyyR2IARiS1_Pc", check_);
+    Bind(driver_, "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_", get_);
+
+    int linkNumber = -1;
+    char identity[256] = {};
+    int requestSize = 0;
+    int replySize = 0;
+    int third = 0;
+    if (open_(linkNumber, identity, requestSize, replySize, third) != 0 || linkNumber < 0 ||
+        linkNumber > 9) {
+        Fail("Open_yyy failed: no sealed link module or no readable ../DF1.cfg");
+    }
+    if (requestSize < 18 || requestSize > kLargestBuffer || replySize < 255 ||
+        replySize > kLargestBuffer) {
+        Fail("Open_yyy reported buffer sizes " + std::to_string(requestSize) + " and " +
+             std::to_string(replySize));
+    }
+    request_.assign(static_cast<std::size_t>(requestSize), 0);
+    reply_.assign(static_cast<std::size_t>(replySize), 0);
+
+    const std::string linkPath = "../media" + std::to_string(linkNumber) + ".so";
+    link_ = dlopen(linkPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (link_ == nullptr) {
+        Fail("cannot load " + linkPath + ": " + dlerror());
+    }
+    Bind(link_, "_Z9OpenMediaRl", openMedia_);
+    Bind(link_, "_Z10CloseMediaRl", closeMedia_);
+    Bind(link_, "_Z10WriteMediaRlPciRi", writeMedia_);
+    Bind(link_, "_Z9ReadMediaRlPciRi", readMedia_);
+    opened_ = true;
+    if (openMedia_(linkArgument_) != 0) {
+        Fail("OpenMedia could not read ../DF1.cfg");
+    }
+}
+
+HostLibraries::~HostLibraries() {
+    if (opened_) {
+        closeMedia_(linkArgument_);
+        close_();
+    }
+    // Unloaded, so that the next load starts from the libraries' load-time state.
+    if (link_ != nullptr) {
+        dlclose(link_);
+    }
+    if (driver_ != nullptr) {
+        dlclose(driver_);
+    }
+}
+
+bool HostLibraries::RunItem(IA& address, RSDATA& data, Outcome& outcome) {
+    int requestLength = 0;
+    int replySize = 0;
+    if (set_(address, requestLength, replySize, &data,
+             reinterpret_cast<unsigned char*>(request_.data())) != 0 ||
+        requestLength <= 0 || requestLength > static_cast<int>(request_.size())) {
+        return false;
+    }
+    outcome = {};
+    if (writeMedia_(linkArgument_, request_.data(), requestLength, outcome.lineBytes) != 0 ||
+        readMedia_(linkArgument_, reply_.data(), static_cast<int>(reply_.size()),
+                   outcome.replyCount) != 0) {
+        return false;
+    }
+    int unused = 0;
+    if (check_(address, outcome.replyCount, unused, reply_.data()) != 0) {
+        return false;
+    }
+    int third = 0;
+    int sixth = 0;
+    return get_(address, outcome.replyCount, third, &data, reply_.data(), sixth) == 0;
+}
