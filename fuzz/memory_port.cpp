@@ -1,0 +1,184 @@
+#include "memory_port.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <utility>
+
+struct PortSlot {
+    std::size_t comIndex = 0;
+    bool isOpen = false;
+    // Bytes already in the input queue, and bytes on their way with their arrival ticks.
+    std::deque<std::uint8_t> waiting;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> coming;
+};
+
+namespace {
+
+PortSlot portTable[kPortSlots];
+std::uint32_t now = 0;
+std::set<int> missingPorts;
+std::size_t readsToFailure = 0;
+bool readFailed = false;
+std::size_t waits = 0;
+std::vector<memory_line::Written> written;
+std::vector<std::uint8_t> consumed;
+
+// Whether `tick` has come: ticks are compared by their unsigned difference, as the link does.
+bool HasCome(std::uint32_t tick) {
+    return static_cast<std::int32_t>(now - tick) >= 0;
+}
+
+// Moves every arrival whose tick has come into the input queue, in order of arrival.
+void Deliver(PortSlot& slot) {
+    std::stable_sort(slot.coming.begin(), slot.coming.end(), [](const auto& a, const auto& b) {
+        return static_cast<std::int32_t>(a.first - b.first) < 0;
+    });
+    auto next = slot.coming.begin();
+    while (next != slot.coming.end() && HasCome(next->first)) {
+        slot.waiting.insert(slot.waiting.end(), next->second.begin(), next->second.end());
+        ++next;
+    }
+    slot.coming.erase(slot.coming.begin(), next);
+}
+
+}  // namespace
+
+namespace memory_line {
+
+void Reset(std::uint32_t tick) {
+    for (std::size_t i = 0; i < kPortSlots; ++i) {
+        portTable[i] = PortSlot{};
+        portTable[i].comIndex = i;
+    }
+    now = tick;
+    missingPorts.clear();
+    readsToFailure = 0;
+    readFailed = false;
+    waits = 0;
+    written.clear();
+    consumed.clear();
+}
+
+void SetPortAvailable(int portNumber, bool available) {
+    if (available) {
+        missingPorts.erase(portNumber);
+    } else {
+        missingPorts.insert(portNumber);
+    }
+}
+
+void Schedule(std::size_t comIndex, std::uint32_t tick, std::vector<std::uint8_t> bytes) {
+    portTable[comIndex].coming.emplace_back(tick, std::move(bytes));
+}
+
+void FailRead(std::size_t reads) {
+    readsToFailure = reads;
+}
+
+void Advance(std::uint32_t milliseconds) {
+    now += milliseconds;
+}
+
+bool TakeReadFailed() {
+    return std::exchange(readFailed, false);
+}
+
+std::vector<Written> TakeWritten() {
+    return std::exchange(written, {});
+}
+
+std::vector<std::uint8_t> TakeConsumed() {
+    return std::exchange(consumed, {});
+}
+
+std::size_t TakeWaits() {
+    return std::exchange(waits, 0);
+}
+
+bool LineIsQuiet(std::size_t comIndex) {
+    return portTable[comIndex].waiting.empty() && portTable[comIndex].coming.empty();
+}
+
+bool IsOpen(std::size_t comIndex) {
+    return portTable[comIndex].isOpen;
+}
+
+}  // namespace memory_line
+
+PortSlot* FindPortSlot(std::size_t comIndex) {
+    return comIndex < kPortSlots ? &portTable[comIndex] : nullptr;
+}
+
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& /*line*/) {
+    if (slot.isOpen) {
+        return 1;
+    }
+    if (missingPorts.count(portNumber) != 0) {
+        return 0;
+    }
+    slot.isOpen = true;
+    return 1;
+}
+
+int ClosePort(PortSlot& slot) {
+    slot.isOpen = false;
+    return 1;
+}
+
+std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
+    if (!slot.isOpen || bytes.empty()) {
+        return 0;
+    }
+    written.push_back({slot.comIndex, {bytes.begin(), bytes.end()}});
+    return bytes.size();
+}
+
+std::size_t BytesWaiting(PortSlot& slot) {
+    if (!slot.isOpen) {
+        return 0;
+    }
+    Deliver(slot);
+    return slot.waiting.size();
+}
+
+std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
+    const std::size_t count = std::min(BytesWaiting(slot), buffer.size());
+    if (count == 0) {
+        return 0;
+    }
+    if (readsToFailure != 0 && --readsToFailure == 0) {
+        readFailed = true;
+        return 0;
+    }
+    std::copy_n(slot.waiting.begin(), count, buffer.begin());
+    consumed.insert(consumed.end(), slot.waiting.begin(),
+                    slot.waiting.begin() + static_cast<std::ptrdiff_t>(count));
+    slot.waiting.erase(slot.waiting.begin(),
+                       slot.waiting.begin() + static_cast<std::ptrdiff_t>(count));
+    return count;
+}
+
+void WaitForInput(PortSlot& slot, unsigned milliseconds) {
+    ++waits;
+    if (!slot.isOpen) {
+        now += milliseconds;
+        return;
+    }
+    Deliver(slot);
+    if (!slot.waiting.empty()) {
+        return;
+    }
+    // The wait ends early at the first arrival within it; Deliver has put the arrivals in order.
+    const std::uint32_t end = now + milliseconds;
+    if (!slot.coming.empty() && static_cast<std::int32_t>(end - slot.coming.front().first) >= 0) {
+        now = slot.coming.front().first;
+    } else {
+        now = end;
+    }
+    Deliver(slot);
+}
+
+std::uint32_t TickCount() {
+    return now;
+}
