@@ -91,7 +91,8 @@ Parsed<DataAddress> ParseDataAddress(std::string_view text) {
         return Parsed<DataAddress>::Bad("an address is empty: expected e.g. N7:5 or T4:2.ACC");
     }
     const std::string_view letters(kFileLetters);
-    const std::size_t code = letters.find(static_cast<char>(std::toupper(text[0])));
+    const std::size_t code =
+        letters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
     std::size_t letterRun = 0;
     while (letterRun < text.size() &&
            std::isalpha(static_cast<unsigned char>(text[letterRun])) != 0) {

@@ -29,9 +29,9 @@ Parsed<unsigned long> ParseUnsigned(std::string_view text, unsigned long low, un
                                           " is out of range: " + expected);
     }
     if (end != text.data() + text.size()) {
-        return Parsed<unsigned long>::Bad(std::string(what) + " " + Quoted(text) +
-                                          " has trailing text " +
-                                          Quoted(text.substr(end - text.data())) + ": " + expected);
+        return Parsed<unsigned long>::Bad(
+            std::string(what) + " " + Quoted(text) + " has trailing text " +
+            Quoted(text.substr(static_cast<std::size_t>(end - text.data()))) + ": " + expected);
     }
     if (value < low || value > high) {
         return Parsed<unsigned long>::Bad(std::string(what) + " " + Quoted(text) +
@@ -63,9 +63,9 @@ Parsed<std::uint16_t> ParseWordValue(std::string_view text) {
                                           " is out of range: " + expected);
     }
     if (end != digits.data() + digits.size()) {
-        return Parsed<std::uint16_t>::Bad("value " + Quoted(text) + " has trailing text " +
-                                          Quoted(digits.substr(end - digits.data())) + ": " +
-                                          expected);
+        return Parsed<std::uint16_t>::Bad(
+            "value " + Quoted(text) + " has trailing text " +
+            Quoted(digits.substr(static_cast<std::size_t>(end - digits.data()))) + ": " + expected);
     }
     if (value < (hex ? 0 : -32768) || value > 65535) {
         return Parsed<std::uint16_t>::Bad("value " + Quoted(text) +

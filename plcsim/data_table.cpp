@@ -113,7 +113,8 @@ std::string ParseFileName(std::string_view text, std::uint8_t& type, unsigned& n
     if (text.empty()) {
         return "a file letter is missing";
     }
-    const auto letter = TypeFromLetter(static_cast<char>(std::toupper(text[0])));
+    const auto letter =
+        TypeFromLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
     if (!letter) {
         return "unknown file letter '" + std::string(1, text[0]) + "' (expected O I S B T C R N)";
     }
