@@ -30,9 +30,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -112,13 +114,17 @@ Options ParseOptions(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
+        if (option != "--bin" && option != "--runs" && option != "--scale" && option != "--line") {
+            UsageError("unknown option " + std::string(option));
+        }
         if (i + 1 >= argc) {
             UsageError(std::string(option) + " needs a value");
         }
         const std::string_view value = argv[++i];
         const char* end = value.data() + value.size();
         if (option == "--bin") {
-            options.bin = value;
+            // Absolute, because the runs take place in the station folder.
+            options.bin = fs::absolute(value);
         } else if (option == "--runs") {
             const auto [stop, error] = std::from_chars(value.data(), end, options.runs);
             if (value.empty() || error != std::errc() || stop != end || options.runs < 1 ||
@@ -142,8 +148,6 @@ Options ParseOptions(int argc, char** argv) {
                            std::string(value) + "'");
             }
             options.lines[line - std::begin(kLines)] = true;
-        } else {
-            UsageError("unknown option " + std::string(option));
         }
     }
     if (std::none_of(std::begin(options.lines), std::end(options.lines),
