@@ -6,21 +6,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "library_files.h"
+
 namespace {
 
 // Reads up to `size` bytes, going on after interruptions and short reads; returns the count read
-// before the end of the file or an error.
-std::size_t ReadFully(int fd, std::uint8_t* buffer, std::size_t size) {
-    std::size_t done = 0;
+// before the end of the file or an error. A read asks for a count byte or one record, so `size`
+// is held in the narrowest count type of the platforms' read().
+unsigned ReadFully(int fd, std::uint8_t* buffer, unsigned size) {
+    unsigned done = 0;
     while (done < size) {
-        const ssize_t got = read(fd, buffer + done, size - done);
+        const auto got = read(fd, buffer + done, size - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             break;
         }
-        done += static_cast<std::size_t>(got);
+        done += static_cast<unsigned>(got);
     }
     return done;
 }
@@ -53,7 +56,7 @@ int LoadFromDescriptor(int fd, StationTableView table, StationStep step) {
 }  // namespace
 
 int LoadStationFile(const char* path, StationTableView table, StationStep step) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, kReadOnlyFlags);
     if (fd < 0) {
         return -1;
     }

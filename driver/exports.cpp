@@ -4,6 +4,7 @@
 
 #include "address.h"
 #include "host.h"
+#include "library_files.h"
 #include "link_search.h"
 #include "reply.h"
 #include "request.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr std::size_t kStationEntries = 32;
-constexpr char kStationFile[] = "../DF1.cfg";
 constexpr char kIdentity[] = "AB_DF1";
 constexpr int kBufferSize = 1024;
 constexpr int kThirdNumber = 128;
@@ -46,7 +46,7 @@ DREVAN_EXPORT int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, in
     if (linkModuleNumber < 0) {
         return -1;
     }
-    return LoadStationFile(kStationFile, {stationTable, nullptr, kStationEntries}, nullptr);
+    return LoadStationFile(kStationFilePath, {stationTable, nullptr, kStationEntries}, nullptr);
 }
 
 DREVAN_EXPORT int Close_yyy() {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
@@ -10,6 +11,19 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr char kSearchFolder[] = "..";
+constexpr char kNamePrefix[] = "media";
+constexpr char kNameSuffix[] = ".so";
+constexpr std::size_t kPrefixLength = sizeof kNamePrefix - 1;
+constexpr std::size_t kSuffixLength = sizeof kNameSuffix - 1;
+constexpr std::size_t kNameLength = kPrefixLength + 1 + kSuffixLength;
+
+// "media?.so", the wildcard standing for exactly one character.
+bool MatchesModuleName(const char* name) {
+    return std::strlen(name) == kNameLength && std::memcmp(name, kNamePrefix, kPrefixLength) == 0 &&
+           std::memcmp(name + kPrefixLength + 1, kNameSuffix, kSuffixLength) == 0;
+}
 
 ssize_t ReadRetrying(int fd, void* buffer, std::size_t size) {
     ssize_t got = 0;
@@ -23,8 +37,9 @@ ssize_t ReadRetrying(int fd, void* buffer, std::size_t size) {
 
 // The directory is read with getdents64 into a buffer on the stack, so that listing allocates
 // nothing.
-void ListFolder(const char* folder, void (*visit)(const char* name, void* context), void* context) {
-    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void ListLinkModules(void (*visit)(const char* name, const char* path, void* context),
+                     void* context) {
+    const int fd = open(kSearchFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
@@ -39,8 +54,13 @@ void ListFolder(const char* folder, void (*visit)(const char* name, void* contex
         }
         for (ssize_t offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-            visit(entry->d_name, context);
             offset += entry->d_reclen;
+            if (!MatchesModuleName(entry->d_name)) {
+                continue;
+            }
+            char path[sizeof kSearchFolder + kNameLength + 1];
+            std::snprintf(path, sizeof path, "%s/%s", kSearchFolder, entry->d_name);
+            visit(entry->d_name, path, context);
         }
     }
     close(fd);

@@ -1,6 +1,5 @@
 #include "link_search.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "folder.h"
@@ -8,32 +7,15 @@
 
 namespace {
 
-constexpr char kSearchFolder[] = "..";
-constexpr char kNamePrefix[] = "media";
-constexpr char kNameSuffix[] = ".so";
-constexpr std::size_t kPrefixLength = sizeof kNamePrefix - 1;
-constexpr std::size_t kSuffixLength = sizeof kNameSuffix - 1;
-// The character that the wildcard stands for: the sixth one.
-constexpr std::size_t kDigitIndex = kPrefixLength;
-constexpr std::size_t kNameLength = kPrefixLength + 1 + kSuffixLength;
+// The character that the wildcard of "media?" stands for: the sixth one.
+constexpr std::size_t kDigitIndex = 5;
 
-// "media?.so", the wildcard standing for exactly one character.
-bool MatchesModuleName(const char* name) {
-    return std::strlen(name) == kNameLength && std::memcmp(name, kNamePrefix, kPrefixLength) == 0 &&
-           std::memcmp(name + kDigitIndex + 1, kNameSuffix, kSuffixLength) == 0;
-}
-
-void TestCandidate(const char* name, void* context) {
-    if (!MatchesModuleName(name)) {
-        return;
-    }
-    char path[sizeof kSearchFolder + kNameLength + 1];
-    std::snprintf(path, sizeof path, "%s/%s", kSearchFolder, name);
+void TestCandidate(const char* name, const char* path, void* context) {
     ByteSums sums{0, 0};
     if (!SumFile(path, sums)) {
         return;
     }
-    const char digit = name[kDigitIndex];
+    const char digit = std::strlen(name) > kDigitIndex ? name[kDigitIndex] : '\0';
     if (sums.sum == kSealSum && sums.exclusiveOr == kSealXor && digit >= '0' && digit <= '9') {
         *static_cast<int*>(context) = digit - '0';
     }
@@ -43,6 +25,6 @@ void TestCandidate(const char* name, void* context) {
 
 int FindLinkModule() {
     int number = -1;
-    ListFolder(kSearchFolder, TestCandidate, &number);
+    ListLinkModules(TestCandidate, &number);
     return number;
 }

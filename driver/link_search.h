@@ -1,7 +1,8 @@
 // Finding the link module beside the station file.
 #pragma once
 
-// Tests every file of the folder above the current folder whose name matches "media?.so" and
-// returns the digit of the last one, in directory order, that carries the seal and a decimal
-// digit in its sixth character; -1 when none does.
+// Tests every file of the folder above the current folder whose name matches "media?" and the
+// platform's library suffix ("media?.so", "..\media?.dll") and returns the digit of the last one,
+// in directory order, that carries the seal and a decimal digit in its sixth character; -1 when
+// none does.
 int FindLinkModule();

@@ -1,17 +1,14 @@
 #include "host_session.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
 
+#include "platform.h"
 #include "station_text.h"
 
 namespace {
 
-constexpr char kStationFile[] = "../DF1.cfg";
 constexpr std::uint8_t kRefusedMark = 255;
 // The buffers must hold the longest request (18 bytes) and the most reply bytes that ReadMedia
 // writes (255); larger reports than this are not believed.
@@ -22,7 +19,7 @@ constexpr int kNotWritten = -1;
 
 template <typename F>
 bool Bind(void* handle, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(handle, name));
+    function = reinterpret_cast<F>(FindExport(handle, name));
     return function != nullptr;
 }
 
@@ -46,6 +43,15 @@ std::string RequestText(const char* frame, int length) {
         text += linkByte ? "--" : Hex(frame + i, 1);
     }
     return text;
+}
+
+// A file in the folder above the host's, named as the libraries name it: "../DF1.cfg".
+std::string Beside(const std::string& name) {
+    return kParentFolder + name;
+}
+
+std::string StationFile() {
+    return Beside("DF1.cfg");
 }
 
 }  // namespace
@@ -82,10 +88,10 @@ std::string FamilyName(std::uint8_t plcFamily) {
 HostSession::~HostSession() {
     Close();
     if (linkHandle_ != nullptr) {
-        dlclose(linkHandle_);
+        UnloadLibrary(linkHandle_);
     }
     if (driverHandle_ != nullptr) {
-        dlclose(driverHandle_);
+        UnloadLibrary(driverHandle_);
     }
 }
 
@@ -102,9 +108,10 @@ void HostSession::Say(const char* format, ...) {
 }
 
 std::string HostSession::Open(const std::string& driverPath) {
-    driverHandle_ = dlopen(driverPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string loadError;
+    driverHandle_ = LoadLibraryFile(driverPath, loadError);
     if (driverHandle_ == nullptr) {
-        return "cannot load the driver " + driverPath + ": " + dlerror();
+        return "cannot load the driver " + driverPath + ": " + loadError;
     }
     const struct {
         const char* name;
@@ -136,12 +143,13 @@ std::string HostSession::Open(const std::string& driverPath) {
         linkModuleNumber_, sizeA, sizeB, sizeC);
     if (opened != 0) {
         if (linkModuleNumber_ < 0) {
-            return "the driver accepted no link module: no ../media?.so beside ../DF1.cfg carries "
-                   "the module seal (is a sealed media0.so there?)";
+            return "the driver accepted no link module: no " + Beside("media?") + kLibrarySuffix +
+                   " beside " + StationFile() + " carries the module seal (is a sealed media0" +
+                   kLibrarySuffix + " there?)";
         }
-        return "the driver accepted media" + std::to_string(linkModuleNumber_) +
-               ".so but could not read ../DF1.cfg: it is missing, empty, counts no station or "
-               "is cut short";
+        return "the driver accepted media" + std::to_string(linkModuleNumber_) + kLibrarySuffix +
+               " but could not read " + StationFile() +
+               ": it is missing, empty, counts no station or is cut short";
     }
     if (linkModuleNumber_ > 9) {
         return "the driver reported the link module number " + std::to_string(linkModuleNumber_) +
@@ -156,10 +164,11 @@ std::string HostSession::Open(const std::string& driverPath) {
     requestBuffer_.assign(static_cast<std::size_t>(sizeA), 0);
     replyBuffer_.assign(static_cast<std::size_t>(sizeB), 0);
 
-    const std::string linkPath = "../media" + std::to_string(linkModuleNumber_) + ".so";
-    linkHandle_ = dlopen(linkPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string linkPath =
+        Beside("media" + std::to_string(linkModuleNumber_) + kLibrarySuffix);
+    linkHandle_ = LoadLibraryFile(linkPath, loadError);
     if (linkHandle_ == nullptr) {
-        return "cannot load the link module " + linkPath + ": " + dlerror();
+        return "cannot load the link module " + linkPath + ": " + loadError;
     }
     const struct {
         const char* name;
@@ -181,10 +190,10 @@ std::string HostSession::Open(const std::string& driverPath) {
     Say("OpenMedia = %d", mediaOpened);
     open_ = true;
     if (mediaOpened != 0) {
-        return "the link module could not read ../DF1.cfg";
+        return "the link module could not read " + StationFile();
     }
 
-    if (const auto records = ReadStationRecords(kStationFile)) {
+    if (const auto records = ReadStationRecords(StationFile())) {
         for (const StationRecord& record : *records.value) {
             stations_[record.stationId] = record;
         }
@@ -218,7 +227,7 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
         std::string why = "the driver refused the address: " + address + " cannot be " +
                           (item.write ? "written" : "read") + " on " + station;
         if (!record) {
-            why += ", which is not in ../DF1.cfg";
+            why += ", which is not in " + StationFile();
         } else if (item.station > 31) {
             why += " (the driver holds stations 0 to 31)";
         } else {
@@ -232,8 +241,8 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
     }
     if (lineBytes == 0) {
         if (!record) {
-            return "the link module refused the request: " + station +
-                   " is not in ../DF1.cfg; nothing was sent";
+            return "the link module refused the request: " + station + " is not in " +
+                   StationFile() + "; nothing was sent";
         }
         return "the link module refused the request before sending it (check type " +
                std::to_string(record->checkType) + ", COM" + std::to_string(record->comIndex + 1) +
@@ -249,9 +258,8 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
     if (elapsedMs * 10 >= static_cast<long>(record->timeoutMs) * 9) {
         std::string why = "no controller answered within the time-out of " +
                           std::to_string(record->timeoutMs) + " ms (" + sent + " on " + port + ")";
-        struct stat device {};
-        if (stat(("../" + port).c_str(), &device) != 0) {
-            why += "; there is no ../" + port + " beside DF1.cfg";
+        if (const std::string note = PortNote(port); !note.empty()) {
+            why += "; " + note;
         }
         return why;
     }

@@ -9,11 +9,8 @@
 //
 // Exit status: 0 when every item succeeded, 1 when a transaction (or the start) failed, 2 for a
 // usage error, in which case nothing was loaded and nothing sent.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,11 +18,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data_address.h"
 #include "host_session.h"
 #include "numbers.h"
+#include "platform.h"
 #include "station_text.h"
 
 namespace {
@@ -34,6 +33,8 @@ constexpr int kAllGood = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
+// The usage, with the platform's form of the libraries' names put in: {ABOVE} for the folder
+// above DIR ("DIR/../") and {SUFFIX} for the libraries' suffix (".so").
 const char kUsage[] =
     "usage: df1host [-C DIR] [--driver PATH] [-v] [--hex] read STATION ADDRESS...\n"
     "       df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE\n"
@@ -43,9 +44,9 @@ const char kUsage[] =
     "       df1host make-stations FILE STATION...\n"
     "       df1host make-stations FILE --from TEXTFILE\n"
     "\n"
-    "  -C DIR         run as a host whose current folder is DIR: the libraries use DIR/../DF1.cfg\n"
-    "                 and DIR/../media?.so (default: the current folder)\n"
-    "  --driver PATH  the driver to load (default: DIR/../drevan.so)\n"
+    "  -C DIR         run as a host whose current folder is DIR: the libraries use {ABOVE}DF1.cfg\n"
+    "                 and {ABOVE}media?{SUFFIX} (default: the current folder)\n"
+    "  --driver PATH  the driver to load (default: {ABOVE}drevan{SUFFIX})\n"
     "  -v, --verbose  show every call to the libraries and its results\n"
     "  --hex          show words as 0x0000 rather than signed decimal\n"
     "  STATION        the station ID, 0 to 255\n"
@@ -58,6 +59,19 @@ const char kUsage[] =
     "                 (only id is required) or a list line as 'df1host stations' prints it\n"
     "\n"
     "Exit status: 0 every item succeeded, 1 a transaction failed, 2 usage error.\n";
+
+std::string UsageText() {
+    std::string text = kUsage;
+    const std::string above = std::string("DIR") + kPathSeparator + kParentFolder;
+    for (const auto& [placeholder, value] :
+         {std::pair<std::string, std::string>{"{ABOVE}", above}, {"{SUFFIX}", kLibrarySuffix}}) {
+        for (auto at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + value.size())) {
+            text.replace(at, placeholder.size(), value);
+        }
+    }
+    return text;
+}
 
 struct Arguments {
     std::string folder;
@@ -92,7 +106,7 @@ Arguments ParseArguments(int argc, char** argv) {
             continue;
         }
         if (word == "-h" || word == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             std::exit(kAllGood);
         }
         if (word == "-v" || word == "--verbose") {
@@ -189,15 +203,16 @@ bool StartHost(const Arguments& arguments, HostSession& session) {
     if (!driver.empty()) {
         driver = std::filesystem::absolute(driver);
     }
-    if (!arguments.folder.empty() && chdir(arguments.folder.c_str()) != 0) {
+    std::string error;
+    if (!arguments.folder.empty() && !EnterFolder(arguments.folder, error)) {
         std::fprintf(stderr, "df1host: cannot run in the folder %s: %s\n", arguments.folder.c_str(),
-                     std::strerror(errno));
+                     error.c_str());
         return false;
     }
     if (driver.empty()) {
-        driver = "../drevan.so";
+        driver = std::string(kParentFolder) + "drevan" + kLibrarySuffix;
     }
-    const std::string error = session.Open(driver.string());
+    error = session.Open(driver.string());
     if (!error.empty()) {
         std::fprintf(stderr, "df1host: %s\n", error.c_str());
         return false;
@@ -308,16 +323,13 @@ int Poll(const Arguments& arguments) {
     }
     const Request request = ParseItems(words, 2, words.size(), false, 0);
 
-    struct sigaction stop {};
-    stop.sa_handler = RequestStop;
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
+    OnStopRequest(RequestStop);
 
     HostSession session(arguments.verbose ? stdout : nullptr);
     if (!StartHost(arguments, session)) {
         return kFailed;
     }
-    const bool terminal = isatty(STDOUT_FILENO) != 0 && !arguments.verbose;
+    const bool terminal = StandardOutputIsTerminal() && !arguments.verbose;
     std::vector<Watch> watches(request.items.size());
     bool anyFailed = false;
     auto due = std::chrono::steady_clock::now();

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <iterator>
 
+#include "library_files.h"
 #include "port.h"
 #include "station_file.h"
 
 namespace {
 
-constexpr char kStationFile[] = "../DF1.cfg";
 // Station IDs 0 to 254; a record for ID 255 has no entry and is passed over.
 constexpr std::size_t kStationEntries = 255;
 constexpr unsigned kDefaultBaudRate = 9600;
@@ -38,7 +38,7 @@ unsigned BaudFromCode(std::uint8_t baudCode) {
 }
 
 int LoadStations() {
-    return LoadStationFile(kStationFile, {stationTable, stationListed, kStationEntries},
+    return LoadStationFile(kStationFilePath, {stationTable, stationListed, kStationEntries},
                            OpenStationPort);
 }
 

@@ -1,0 +1,14 @@
+// The two libraries' files in the platform's own form: both look one folder above the host's
+// current folder, and both open a file for reading with these flags.
+#pragma once
+
+#include <fcntl.h>
+
+#ifdef _WIN32
+inline constexpr char kStationFilePath[] = "..\\DF1.cfg";
+// Binary mode: in text mode the runtime would turn 13 10 into 10 and end the file at a 26.
+inline constexpr int kReadOnlyFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+inline constexpr char kStationFilePath[] = "../DF1.cfg";
+inline constexpr int kReadOnlyFlags = O_RDONLY | O_CLOEXEC;
+#endif

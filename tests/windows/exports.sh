@@ -1,0 +1,124 @@
+# Checks of the built Windows files that need no Windows: the machine type and the imports of each
+# file, the names each DLL exports, and the link module's seal. Sourced by scripts/windows.sh,
+# which defines pass, fail and work (a scratch folder), and runs from the top of the tree.
+#
+# The expected export names do not come from our module-definition files: the g++ names come from
+# the MinGW compiler and the Microsoft names from clang's Microsoft ABI, each compiling the
+# exports as a host declares them (host_declarations.cpp).
+
+# The lines "FUNCTION GXX_NAME MSVC_NAME" for every export, for ARCH (x86_64 or i686).
+expected_exports() {
+  local arch=$1 triple msvc_target
+  case $arch in
+    x86_64) triple=x86_64-w64-mingw32 msvc_target=x86_64-pc-windows-msvc ;;
+    i686) triple=i686-w64-mingw32 msvc_target=i686-pc-windows-msvc ;;
+  esac
+  local source=tests/windows/host_declarations.cpp
+  clang++ --target="$msvc_target" -w -c "$source" -o "$work/$arch-msvc.obj"
+  "$triple-g++" -w -c "$source" -o "$work/$arch-gxx.obj"
+  declare -A msvc=()
+  local name function
+  while read -r name; do
+    function=${name#\?}
+    msvc[${function%%@*}]=$name
+  done < <("$triple-nm" -g --defined-only "$work/$arch-msvc.obj" | awk '$2 == "T" { print $3 }')
+  while read -r name; do
+    # The 32-bit object carries C's leading underscore before g++'s "_Z".
+    name=${name#__Z}
+    name=_Z${name#_Z}
+    [[ $name =~ ^_Z([0-9]+)(.*)$ ]] || continue
+    function=${BASH_REMATCH[2]:0:${BASH_REMATCH[1]}}
+    echo "$function $name ${msvc[$function]:-?}"
+  done < <("$triple-nm" -g --defined-only "$work/$arch-gxx.obj" | awk '$2 == "T" { print $3 }')
+}
+
+# The lines "NAME RVA" for every name that the PE file FILE exports.
+export_table() {
+  "$objdump" -p "$1" | awk '
+    /^Export Address Table -- Ordinal Base/ { section = "addresses"; next }
+    /^\[Ordinal\/Name Pointer\] Table/ { section = "names"; next }
+    /^[ \t]*$/ { section = "" }
+    section != "" { gsub(/[][]/, " ") }
+    section == "addresses" && $2 == "+base" { address[$1] = $4 }
+    section == "names" && NF == 2 { name[$1] = $2 }
+    END { for (i in name) print name[i], address[i] }'
+}
+
+# FILE is a PE file of FORMAT that imports from KERNEL32 and the C runtime only.
+check_pe_file() {
+  local file=$1 format=$2 label=$3 found imports
+  found=$("$objdump" -f "$file" | sed -n 's/.*file format //p')
+  imports=$("$objdump" -p "$file" | awk '/DLL Name:/ { print tolower($3) }' | sort | tr '\n' ' ')
+  if [[ $found == "$format" && $imports == "kernel32.dll msvcrt.dll " ]]; then
+    pass "$label: $format, imports only KERNEL32.dll and msvcrt.dll"
+  else
+    fail "$label: file format '$found', imports '$imports' (expected $format, kernel32.dll msvcrt.dll)"
+  fi
+}
+
+# DLL exports each FUNCTION matching PATTERN under its g++ name and its Microsoft name, both at
+# one address, and nothing else.
+check_exports() {
+  local dll=$1 pattern=$2 label=$3 pairs=$4
+  declare -A address=()
+  local name rva function gxx msvc count=0 expected=0
+  while read -r name rva; do
+    address[$name]=$rva
+    count=$((count + 1))
+  done < <(export_table "$dll")
+  while read -r function gxx msvc; do
+    [[ $function == $pattern ]] || continue
+    expected=$((expected + 2))
+    if [[ -n ${address[$gxx]:-} && ${address[$gxx]} == "${address[$msvc]:-}" ]]; then
+      pass "$label: $function as $gxx and $msvc"
+    else
+      fail "$label: $function: $gxx at '${address[$gxx]:-}', $msvc at '${address[$msvc]:-}'"
+    fi
+  done <<<"$pairs"
+  if [[ $count == "$expected" ]]; then
+    pass "$label: exports nothing else ($count names)"
+  else
+    fail "$label: exports $count names, expected $expected: $(export_table "$dll" | cut -d' ' -f1 | tr '\n' ' ')"
+  fi
+}
+
+# The sum modulo 256 and the exclusive-or of the bytes of FILE, as two hexadecimal bytes.
+byte_sums() {
+  od -An -v -tu1 "$1" | awk '
+    function bxor(a, b,   r, bit) {
+      for (bit = 1; bit < 256; bit *= 2)
+        if (int(a / bit) % 2 != int(b / bit) % 2) r += bit
+      return r
+    }
+    { for (i = 1; i <= NF; i++) { sum = (sum + $i) % 256; xor = bxor(xor, $i) } }
+    END { printf "%02X %02X\n", sum, xor }'
+}
+
+check_seal() {
+  local dll=$1 label=$2 want found
+  want="$(sed -n 's/.*kSealSum = 0x\([0-9A-F]*\);.*/\1/p' common/module_seal.h)"
+  want+=" $(sed -n 's/.*kSealXor = 0x\([0-9A-F]*\);.*/\1/p' common/module_seal.h)"
+  found=$(byte_sums "$dll")
+  if [[ $found == "$want" ]]; then
+    pass "$label: sealed (sum and exclusive-or $found)"
+  else
+    fail "$label: sum and exclusive-or $found, the seal is $want"
+  fi
+}
+
+# All the checks for the files of one architecture in BIN.
+check_windows_files() {
+  local arch=$1 bin=$2 format objdump="$3"
+  case $arch in
+    x86_64) format=pei-x86-64 ;;
+    i686) format=pei-i386 ;;
+  esac
+  local pairs
+  pairs=$(expected_exports "$arch")
+  check_pe_file "$bin/drevan.dll" "$format" "$arch drevan.dll"
+  check_pe_file "$bin/media0.dll" "$format" "$arch media0.dll"
+  check_pe_file "$bin/df1host.exe" "$format" "$arch df1host.exe"
+  check_exports "$bin/drevan.dll" "*_yyy" "$arch drevan.dll" "$pairs"
+  check_exports "$bin/media0.dll" "*Media" "$arch media0.dll" "$pairs"
+  check_seal "$bin/media0.dll" "$arch media0.dll"
+}

@@ -1,0 +1,275 @@
+# The 64-bit Windows files at work under Wine: df1host.exe loads drevan.dll and media0.dll from a
+# station folder and reads and writes controllers that plcsim simulates on pseudo-terminals, which
+# Wine presents as COM ports. Sourced by scripts/windows.sh, which defines pass, fail and work (a
+# scratch folder that it removes), and calls run_wine_checks BIN PLCSIM.
+#
+# Wine runs headless in a prefix of its own under $work. The script starts the Wine server itself,
+# in the foreground as its own child: a server that daemonizes starts a session of its own and
+# would take the first pseudo-terminal it opens as its controlling terminal, to be hung up when the
+# simulator closes it. Every Wine program runs under a time limit.
+
+wine64=""
+wine_server=""
+wine_server_pid=""
+plcsim_pids=()
+plcsim_ready_fds=()
+
+find_wine() {
+  # With 32-bit Wine installed, "wine" starts the 32-bit loader: call the 64-bit one directly.
+  local dir
+  for dir in /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine /opt/wine-stable/bin; do
+    if [[ -x $dir/wine64 ]]; then
+      wine64=$dir/wine64
+      break
+    fi
+  done
+  [[ -n $wine64 ]] || wine64=$(command -v wine64 || true)
+  for dir in "$(dirname "${wine64:-/nonexistent}")" /usr/lib/wine; do
+    if [[ -x $dir/wineserver64 ]]; then
+      wine_server=$dir/wineserver64
+      break
+    fi
+    if [[ -x $dir/wineserver && $(head -c 4 "$dir/wineserver") == $'\x7fELF' ]]; then
+      wine_server=$dir/wineserver
+      break
+    fi
+  done
+  [[ -n $wine64 && -n $wine_server ]]
+}
+
+start_wine_server() {
+  "$wine_server" --foreground --persistent >>"$work/wineserver.log" 2>&1 &
+  wine_server_pid=$!
+}
+
+stop_wine_server() {
+  if [[ -n $wine_server_pid ]]; then
+    timeout 30 "$wine_server" --kill >>"$work/wineserver.log" 2>&1 || true
+    if ! timeout 30 "$wine_server" --wait >>"$work/wineserver.log" 2>&1; then
+      kill -KILL "$wine_server_pid" 2>/dev/null || true
+    fi
+    wait "$wine_server_pid" 2>/dev/null || true
+    wine_server_pid=""
+  fi
+}
+
+# Starts plcsim with ARGS on a pseudo-terminal linked as $work/PORT and waits for its ready line.
+start_plcsim() {
+  local port=$1
+  shift
+  local fifo=$work/$port.out fd line=""
+  mkfifo "$fifo"
+  "$plcsim" --link "$work/$port" "$@" >"$fifo" 2>"$work/$port.err" &
+  plcsim_pids+=($!)
+  exec {fd}<"$fifo"
+  # Kept open while plcsim runs, so that it can always write to its standard output.
+  plcsim_ready_fds+=("$fd")
+  if read -r -t 20 -u "$fd" line && [[ $line == "plcsim ready"* ]]; then
+    return 0
+  fi
+  fail "plcsim on $port did not get ready: $(cat "$work/$port.err")"
+  return 1
+}
+
+stop_plcsims() {
+  local pid fd
+  for pid in "${plcsim_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  for fd in "${plcsim_ready_fds[@]}"; do
+    exec {fd}<&-
+  done
+  plcsim_pids=()
+  plcsim_ready_fds=()
+}
+
+stop_wine_checks() {
+  stop_plcsims
+  stop_wine_server
+}
+
+# Runs PROGRAM ARGS under Wine in the folder FOLDER, at most SECONDS long; its output in
+# $work/out and $work/err with the line ends of the console ("\r\n") made "\n".
+run_windows_program() {
+  local folder=$1 seconds=$2 status=0
+  shift 2
+  (cd "$folder" && timeout -k 5 "$seconds" "$wine64" "$@") >"$work/out.raw" 2>"$work/err.raw" ||
+    status=$?
+  tr -d '\r' <"$work/out.raw" >"$work/out"
+  tr -d '\r' <"$work/err.raw" >"$work/err"
+  return "$status"
+}
+
+# host_case NAME STATUS OUTPUT ERROR ARGS...: runs df1host.exe ARGS as the host in the station
+# folder and checks its exit status, its whole standard output (the program's own results) and
+# that its error output holds ERROR (nothing when ERROR is empty).
+host_case() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4 status=0 out err
+  shift 4
+  run_windows_program "$station/host" 60 "$bin/df1host.exe" "$@" || status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+  if [[ $status == "$want_status" && $out == "$want_out" ]] &&
+    { [[ -z $want_err && -z $err ]] || [[ -n $want_err && $err == *"$want_err"* ]]; }; then
+    pass "wine df1host: $name"
+  else
+    fail "wine df1host: $name: df1host.exe $*"
+    printf '  exit status %s, expected %s\n  output:\n%s\n  expected:\n%s\n  errors:\n%s\n' \
+      "$status" "$want_status" "$out" "$want_out" "$err"
+    [[ -z $want_err ]] || printf '  expected errors to hold: %s\n' "$want_err"
+  fi
+}
+
+# host_shows NAME LINES ARGS...: runs df1host.exe ARGS as host_case does and checks that it
+# succeeds and that its output holds each of LINES as a whole line, in that order.
+host_shows() {
+  local name=$1 lines=$2 status=0 line at=0 found missing=""
+  shift 2
+  run_windows_program "$station/host" 60 "$bin/df1host.exe" "$@" || status=$?
+  while IFS= read -r line; do
+    found=$(tail -n "+$((at + 1))" "$work/out" | grep -n -x -F -m 1 -- "$line" | cut -d: -f1 || true)
+    if [[ -z $found ]]; then
+      missing=$line
+      break
+    fi
+    at=$((at + found))
+  done <<<"$lines"
+  if [[ $status == 0 && -z $missing ]]; then
+    pass "wine df1host: $name"
+  else
+    fail "wine df1host: $name: df1host.exe $*: exit status $status, missing line: $missing"
+    cat "$work/out" "$work/err"
+  fi
+}
+
+# Creates the prefix, maps COM ports to the links that plcsim will make, and restarts the server,
+# which is when Wine makes its COM devices from the registry.
+prepare_prefix() {
+  export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+  # No Mono and no Gecko: nothing here needs them, and their installers would ask.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$WINEPREFIX"
+  start_wine_server
+  if ! timeout -k 5 180 "$wine64" wineboot --init >"$work/wineboot.log" 2>&1; then
+    fail "wine: the prefix could not be made: $(tail -5 "$work/wineboot.log")"
+    return 1
+  fi
+  local port
+  for port in "${ports[@]}"; do
+    if ! timeout -k 5 60 "$wine64" reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ \
+      /d "$work/$port" /f >>"$work/wineboot.log" 2>&1; then
+      fail "wine: cannot map $port in the registry"
+      return 1
+    fi
+  done
+  stop_wine_server
+  start_wine_server
+}
+
+check_com_devices() {
+  local port device
+  for port in "${ports[@]}"; do
+    device=$(readlink "$WINEPREFIX/dosdevices/${port,,}" || true)
+    if [[ $device == "$work/$port" ]]; then
+      pass "wine: $port is $work/$port"
+    else
+      fail "wine: $port is '$device', expected $work/$port"
+    fi
+  done
+}
+
+# The Microsoft names bind under Windows' own loader, to the same functions as the g++ names.
+check_binding() {
+  local dll=$1 pattern=$2 pairs=$3 function gxx msvc arguments=()
+  while read -r function gxx msvc; do
+    [[ $function == $pattern ]] && arguments+=("$msvc=$gxx")
+  done <<<"$pairs"
+  local status=0
+  run_windows_program "$station" 60 "$work/bind_names.exe" ".\\$dll" "${arguments[@]}" || status=$?
+  local bound
+  bound=$(grep -c '^bound ' "$work/out" || true)
+  if [[ $status == 0 && $bound == "${#arguments[@]}" ]]; then
+    pass "wine: GetProcAddress binds the $bound Microsoft names of $dll to the g++ functions"
+  else
+    fail "wine: binding $dll by its Microsoft names: exit status $status"
+    cat "$work/out" "$work/err"
+  fi
+}
+
+run_wine_checks() {
+  bin=$(realpath "$1")
+  plcsim=$2
+  local pairs=$3
+  ports=(COM1 COM2 COM3 COM12)
+  station=$work/station
+  mkdir -p "$station/host"
+  cp "$bin/drevan.dll" "$bin/media0.dll" "$station/"
+
+  if ! find_wine; then
+    fail "wine: no 64-bit Wine (wine64 and its wineserver) was found"
+    return
+  fi
+  x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -static \
+    tests/windows/bind_names.cpp -o "$work/bind_names.exe"
+
+  prepare_prefix || return
+  check_binding drevan.dll "*_yyy" "$pairs"
+  check_binding media0.dll "*Media" "$pairs"
+  check_com_devices
+
+  # Three families, both checks; node 16 puts a DLE into every header both ways, and COM12 is
+  # opened by its device-namespace name. COM3's controller takes every request in silence.
+  local data=$work/data.txt
+  printf '%s\n' "N7:5 = 0x1234" "N7:6 = 0x1010" "T4:2 = 0x6000 1000 500" >"$data"
+  start_plcsim COM1 --family micrologix --check bcc --node 16 --data "$data" || return
+  start_plcsim COM2 --family slc --check crc --node 2 --data "$data" || return
+  start_plcsim COM12 --family plc5 --check crc --node 5 --data "$data" || return
+  start_plcsim COM3 --family slc --check bcc --node 3 --drop 100 || return
+
+  host_case "make the station file" 0 "" "" make-stations '..\DF1.cfg' \
+    "id=1 com=1 family=micrologix node=16 check=bcc timeout=500" \
+    "id=2 com=2 family=slc node=2 check=crc timeout=500" \
+    "id=3 com=12 family=plc5 node=5 check=crc timeout=500" \
+    "id=9 com=3 family=slc node=3 check=bcc timeout=300"
+  host_case "the station file as written" 0 \
+    "$(printf '%s\n' "PLC ID=1 on COM 1-9600-8-None-1-500ms-Micrologix@16-BCC" \
+      "PLC ID=2 on COM 2-9600-8-None-1-500ms-SLC 5x@2-CRC" \
+      "PLC ID=3 on COM 12-9600-8-None-1-500ms-PLC5@5-CRC" \
+      "PLC ID=9 on COM 3-9600-8-None-1-300ms-SLC 5x@3-BCC")" "" stations '..\DF1.cfg'
+
+  host_shows "the driver accepts media0.dll and both libraries open and close" \
+    "$(printf '%s\n' 'Open_yyy = 0: identity "AB_DF1", link module 0, numbers 1024 1024 128' \
+      'OpenMedia = 0' 'N7:5 = 4660' 'CloseMedia = 0' 'Close_yyy = 0')" \
+    -v read 1 N7:5
+
+  local id family
+  for id in 1 2 3; do
+    case $id in 1) family=MicroLogix/BCC ;; 2) family="SLC 5/0x/CRC" ;; 3) family=PLC-5/CRC/COM12 ;; esac
+    host_case "$family: read words and timer members" 0 \
+      "$(printf '%s\n' "N7:5 = 4660" "N7:6 = 4112" "T4:2.ACC = 500" "T4:2.PRE = 1000" "T4:2.DN = 1")" \
+      "" read "$id" N7:5 N7:6 T4:2.ACC T4:2.PRE T4:2.DN
+    host_case "$family: write a word" 0 "N7:5 = -2 (written)" "" write "$id" N7:5 -2
+    host_case "$family: write a timer preset of 0x1010" 0 "T4:2.PRE = 4112 (written)" "" \
+      write "$id" T4:2.PRE 0x1010
+    host_case "$family: read back what was written" 0 \
+      "$(printf '%s\n' "N7:5 = 0xFFFE" "T4:2.PRE = 0x1010" "T4:2.ACC = 0x01F4")" "" \
+      --hex read "$id" N7:5 T4:2.PRE T4:2.ACC
+  done
+
+  host_case "a refused address sends nothing" 1 "" \
+    "N7:105: failed at WriteMedia: the driver refused the address: N7:105 cannot be read on station 1 (Micrologix); nothing was sent" \
+    read 1 N7:105
+  host_case "no controller answers within the time-out" 1 "" \
+    "N7:0: failed at WriteMedia: no controller answered within the time-out of 300 ms (17 bytes sent on COM3)" \
+    read 9 N7:0
+
+  local tty
+  tty=$(ps -o tty= -p "$wine_server_pid" | tr -d ' ')
+  if [[ $tty == "?" ]]; then
+    pass "wine: the Wine server holds no terminal"
+  else
+    fail "wine: the Wine server has the terminal $tty"
+  fi
+}
