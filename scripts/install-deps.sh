@@ -8,6 +8,7 @@ packages=(
   clang-format
   clang libclang-rt-14-dev
   qt6-base-dev fonts-liberation
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 wine64
 )
 
 missing=()

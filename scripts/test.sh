@@ -10,6 +10,7 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+PLCSIM=build/bin/plcsim bash scripts/windows.sh
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDF1_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"

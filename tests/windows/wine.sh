@@ -220,9 +220,11 @@ run_wine_checks() {
   check_com_devices
 
   # Three families, both checks; node 16 puts a DLE into every header both ways, and COM12 is
-  # opened by its device-namespace name. COM3's controller takes every request in silence.
+  # opened by its device-namespace name. COM3's controller takes every request in silence. The
+  # words hold DLE, XON and XOFF, CR, LF and ETX, which a line that is not raw would change.
   local data=$work/data.txt
-  printf '%s\n' "N7:5 = 0x1234" "N7:6 = 0x1010" "T4:2 = 0x6000 1000 500" >"$data"
+  printf '%s\n' "N7:5 = 0x1234" "N7:6 = 0x1010" "N7:7 = 0x1311" "N7:8 = 0x0D03" \
+    "T4:2 = 0x6000 1000 500" >"$data"
   start_plcsim COM1 --family micrologix --check bcc --node 16 --data "$data" || return
   start_plcsim COM2 --family slc --check crc --node 2 --data "$data" || return
   start_plcsim COM12 --family plc5 --check crc --node 5 --data "$data" || return
@@ -248,13 +250,14 @@ run_wine_checks() {
   for id in 1 2 3; do
     case $id in 1) family=MicroLogix/BCC ;; 2) family="SLC 5/0x/CRC" ;; 3) family=PLC-5/CRC/COM12 ;; esac
     host_case "$family: read words and timer members" 0 \
-      "$(printf '%s\n' "N7:5 = 4660" "N7:6 = 4112" "T4:2.ACC = 500" "T4:2.PRE = 1000" "T4:2.DN = 1")" \
-      "" read "$id" N7:5 N7:6 T4:2.ACC T4:2.PRE T4:2.DN
-    host_case "$family: write a word" 0 "N7:5 = -2 (written)" "" write "$id" N7:5 -2
+      "$(printf '%s\n' "N7:5 = 4660" "N7:6 = 4112" "N7:7 = 4881" "N7:8 = 3331" "T4:2.ACC = 500" \
+        "T4:2.PRE = 1000" "T4:2.DN = 1")" \
+      "" read "$id" N7:5 N7:6 N7:7 N7:8 T4:2.ACC T4:2.PRE T4:2.DN
+    host_case "$family: write a word" 0 "N7:5 = 2573 (written)" "" write "$id" N7:5 0x0A0D
     host_case "$family: write a timer preset of 0x1010" 0 "T4:2.PRE = 4112 (written)" "" \
       write "$id" T4:2.PRE 0x1010
     host_case "$family: read back what was written" 0 \
-      "$(printf '%s\n' "N7:5 = 0xFFFE" "T4:2.PRE = 0x1010" "T4:2.ACC = 0x01F4")" "" \
+      "$(printf '%s\n' "N7:5 = 0x0A0D" "T4:2.PRE = 0x1010" "T4:2.ACC = 0x01F4")" "" \
       --hex read "$id" N7:5 T4:2.PRE T4:2.ACC
   done
 
@@ -265,11 +268,12 @@ run_wine_checks() {
     "N7:0: failed at WriteMedia: no controller answered within the time-out of 300 ms (17 bytes sent on COM3)" \
     read 9 N7:0
 
-  local tty
-  tty=$(ps -o tty= -p "$wine_server_pid" | tr -d ' ')
-  if [[ $tty == "?" ]]; then
+  # The seventh field of the process status is its controlling terminal's number, 0 for none.
+  local terminal
+  terminal=$(sed 's/^.*) //' "/proc/$wine_server_pid/stat" | cut -d' ' -f5)
+  if [[ $terminal == 0 ]]; then
     pass "wine: the Wine server holds no terminal"
   else
-    fail "wine: the Wine server has the terminal $tty"
+    fail "wine: the Wine server holds the terminal numbered $terminal"
   fi
 }
