@@ -3,10 +3,19 @@
 //
 //   plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]
 //          [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]
-//          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS] [--no-ack PCT]
+//          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]
+//          [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT] [--fault-log FILE]
 //
 // It prints "plcsim ready: ..." on standard output once the link is in place, and runs until it
 // is sent SIGTERM or SIGINT, when it removes the link.
+//
+// The fault options inject, in percent of the requests, a request taken in silence (--drop), a
+// reply with a wrong check (--corrupt), an answer held back (--delay, for --delay-ms or a time
+// drawn from MIN-MAX), a reply without DLE ACK in front (--no-ack), a command refused with an
+// error STS (--error-sts), a reply with a TNS of no recent request (--wrong-tns), and the reply
+// to the request before sent again ahead of this one's (--stale), drawn from --seed. With any of
+// them on, plcsim prints a count of each as it stops; --fault-log writes one line for each
+// request taken: its number from 1, its TNS and the faults applied to it ("-" for none).
 //
 // --baud paces the line both ways: a byte from the master counts as in only when it could have
 // crossed the line at that rate after the one before it, and each byte of an answer goes out
@@ -29,13 +38,13 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data_table.h"
 #include "df1_line.h"
+#include "faults.h"
 #include "pccc.h"
 #include "pty_line.h"
 
@@ -50,17 +59,9 @@ constexpr int kMaxNakRetries = 3;
 const char kUsage[] =
     "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]\n"
     "              [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]\n"
-    "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS]\n"
-    "              [--no-ack PCT]\n";
-
-struct Faults {
-    unsigned drop = 0;     // percent of requests taken in silence: no ACK, no reply
-    unsigned corrupt = 0;  // percent of replies sent with a wrong check
-    unsigned delay = 0;    // percent of answers held back by delayMs
-    unsigned noAck = 0;    // percent of replies sent without the DLE ACK in front
-    unsigned delayMs = 500;
-    unsigned seed = 1;
-};
+    "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]\n"
+    "              [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]\n"
+    "              [--fault-log FILE]\n";
 
 struct Options {
     std::string link;
@@ -74,7 +75,8 @@ struct Options {
     unsigned stopBits = 1;
     bool trace = false;
     bool stats = false;
-    Faults faults;
+    plcsim::FaultRates faults;
+    std::string faultLog;
 };
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -160,9 +162,22 @@ Options ParseOptions(int argc, char** argv) {
         } else if (option == "--delay") {
             options.faults.delay = Number(option, value, 0, 100);
         } else if (option == "--delay-ms") {
-            options.faults.delayMs = Number(option, value, 0, 60'000);
+            const auto dash = value.find('-');
+            options.faults.delayMinMs = Number(option, value.substr(0, dash), 0, 60'000);
+            options.faults.delayMaxMs =
+                dash == std::string_view::npos
+                    ? options.faults.delayMinMs
+                    : Number(option, value.substr(dash + 1), options.faults.delayMinMs, 60'000);
         } else if (option == "--no-ack") {
             options.faults.noAck = Number(option, value, 0, 100);
+        } else if (option == "--error-sts") {
+            options.faults.errorSts = Number(option, value, 0, 100);
+        } else if (option == "--wrong-tns") {
+            options.faults.wrongTns = Number(option, value, 0, 100);
+        } else if (option == "--stale") {
+            options.faults.stale = Number(option, value, 0, 100);
+        } else if (option == "--fault-log") {
+            options.faultLog = value;
         } else {
             UsageError("unknown option " + std::string(option));
         }
@@ -172,15 +187,6 @@ Options ParseOptions(int argc, char** argv) {
     }
     return options;
 }
-
-// The faults drawn for one request; every request draws all four, so the run of faults that a
-// seed gives does not depend on which faults are switched on.
-struct Draw {
-    bool drop;
-    bool noAck;
-    bool delay;
-    bool corrupt;
-};
 
 // The monotonic clock in nanoseconds: the clock that the line pacing keeps time by.
 std::int64_t MonotonicNs() {
@@ -219,7 +225,7 @@ class Controller {
           line_(line),
           signals_(signals),
           receiver_(options.check),
-          random_(options.faults.seed),
+          faults_(options.faults),
           start_(std::chrono::steady_clock::now()) {
         if (options.baud != 0) {
             const unsigned bits =
@@ -233,6 +239,10 @@ class Controller {
     bool Run();
     // The count of frames answered and the median and 99th percentile of the turnaround.
     void PrintStats() const;
+    // How many requests each fault struck.
+    std::string FaultSummary() const { return tally_.Summary(); }
+    // Writes a line for every request taken to `log` (nullptr for none).
+    void LogFaultsTo(std::FILE* log) { faultLog_ = log; }
 
   private:
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -241,14 +251,18 @@ class Controller {
     bool Wait(unsigned ms);
     bool Handle(const LineEvent& event);
     bool AnswerFrame(const std::vector<std::uint8_t>& contents);
-    Draw DrawFaults();
+    // Counts the faults applied to the request `contents` and logs them.
+    void RecordFaults(const std::vector<std::uint8_t>& contents, const plcsim::FaultDraw& applied);
 
     const Options& options_;
     plcsim::DataTable table_;
     plcsim::PtyLine& line_;
     int signals_;
     plcsim::FrameReceiver receiver_;
-    std::mt19937 random_;
+    plcsim::FaultSource faults_;
+    plcsim::FaultTally tally_;
+    std::FILE* faultLog_ = nullptr;
+    std::vector<std::uint8_t> lastAnswer_;  // the last reply built, as it was before any fault
     std::chrono::steady_clock::time_point start_;
     plcsim::Pacing pacing_;
     std::vector<std::uint8_t> received_;      // line bytes since the last event, for the trace
@@ -300,46 +314,73 @@ bool Controller::Wait(unsigned ms) {
     }
 }
 
-Draw Controller::DrawFaults() {
-    const auto roll = [this](unsigned percent) { return random_() % 100 < percent; };
-    const Faults& faults = options_.faults;
-    Draw draw{};
-    draw.drop = roll(faults.drop);
-    draw.noAck = roll(faults.noAck);
-    draw.delay = roll(faults.delay);
-    draw.corrupt = roll(faults.corrupt);
-    return draw;
+void Controller::RecordFaults(const std::vector<std::uint8_t>& contents,
+                              const plcsim::FaultDraw& applied) {
+    const std::string names = tally_.Add(applied);
+    if (faultLog_ != nullptr) {
+        const unsigned tns = contents.size() >= plcsim::kHeaderLength
+                                 ? static_cast<unsigned>(contents[4] | (contents[5] << 8))
+                                 : 0;
+        std::fprintf(faultLog_, "%lu %04X %s\n", tally_.requests, tns, names.c_str());
+    }
 }
 
 bool Controller::AnswerFrame(const std::vector<std::uint8_t>& contents) {
-    const Draw draw = DrawFaults();
+    plcsim::FaultDraw draw = faults_.Next();
     if (draw.drop) {
         Trace("   fault: request dropped, no ACK and no reply");
+        plcsim::FaultDraw dropped;
+        dropped.drop = true;
+        RecordFaults(contents, dropped);
         return true;
     }
     static const std::uint8_t kDleAck[] = {plcsim::kDle, plcsim::kAck};
     lastResponse_.assign(std::begin(kDleAck), std::end(kDleAck));
     if (contents.size() < plcsim::kHeaderLength) {
         Trace("   frame too short for a command: acknowledged, not answered");
+        RecordFaults(contents, {});
         return Send(kDleAck, "ACK");
     }
     if (contents[0] != options_.node) {
         Trace("   addressed to node %u, not to this node %u: acknowledged, not answered",
               contents[0], options_.node);
+        RecordFaults(contents, {});
         return Send(kDleAck, "ACK");
     }
-    const plcsim::Answer answer =
-        plcsim::AnswerRequest(table_, static_cast<std::uint8_t>(options_.node), contents);
-    Trace("   %s; reply %s", answer.note.c_str(), DescribeFrame(answer.reply).c_str());
-    std::vector<std::uint8_t> reply = plcsim::BuildFrame(answer.reply, options_.check);
+    const auto node = static_cast<std::uint8_t>(options_.node);
+    std::vector<std::uint8_t> answer;
+    if (draw.errorSts) {
+        // Refused: the command is not carried out.
+        answer = plcsim::ErrorReply(contents, node, draw.status);
+        Trace("   fault: command refused; reply %s", DescribeFrame(answer).c_str());
+    } else {
+        plcsim::Answer done = plcsim::AnswerRequest(table_, node, contents);
+        Trace("   %s; reply %s", done.note.c_str(), DescribeFrame(done.reply).c_str());
+        answer = std::move(done.reply);
+    }
+    const std::vector<std::uint8_t> earlier = lastAnswer_;
+    lastAnswer_ = plcsim::BuildFrame(answer, options_.check);
+    if (draw.wrongTns) {
+        plcsim::ChangeTns(answer);
+        Trace("   fault: reply sent with TNS %04X", answer[4] | (answer[5] << 8));
+    }
+    std::vector<std::uint8_t> reply = plcsim::BuildFrame(answer, options_.check);
     if (draw.corrupt) {
         reply.back() = static_cast<std::uint8_t>(reply.back() ^ 0xFF);
         Trace("   fault: reply check corrupted");
     }
+    draw.stale = draw.stale && !earlier.empty();
+    RecordFaults(contents, draw);
     if (draw.delay) {
-        Trace("   fault: answer delayed %u ms", options_.faults.delayMs);
-        if (!Wait(options_.faults.delayMs)) {
+        Trace("   fault: answer delayed %u ms", draw.delayMs);
+        if (!Wait(draw.delayMs)) {
             return true;
+        }
+    }
+    if (draw.stale) {
+        Trace("   fault: the reply to the request before goes out again first");
+        if (!Send(earlier, "earlier reply again")) {
+            return false;
         }
     }
     if (draw.noAck) {
@@ -350,7 +391,7 @@ bool Controller::AnswerFrame(const std::vector<std::uint8_t>& contents) {
     pendingReply_ = reply;
     nakRetries_ = 0;
     char what[32];
-    std::snprintf(what, sizeof what, "reply STS %02X", answer.reply[3]);
+    std::snprintf(what, sizeof what, "reply STS %02X", answer[3]);
     return Send(reply, what);
 }
 
@@ -499,6 +540,16 @@ int main(int argc, char** argv) {
         plcsim::ClosePtyLine(line);
         return 1;
     }
+    std::FILE* faultLog = nullptr;
+    if (!options.faultLog.empty()) {
+        faultLog = std::fopen(options.faultLog.c_str(), "w");
+        if (faultLog == nullptr) {
+            std::fprintf(stderr, "plcsim: cannot write the fault log %s: %s\n",
+                         options.faultLog.c_str(), std::strerror(errno));
+            plcsim::ClosePtyLine(line);
+            return 1;
+        }
+    }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("plcsim ready: %s -> %s (%s, node %u, %s)\n", options.link.c_str(),
                 line.device.c_str(), plcsim::FamilyName(options.family), options.node,
@@ -510,9 +561,17 @@ int main(int argc, char** argv) {
         prctl(PR_SET_TIMERSLACK, 1UL);
     }
     Controller controller(options, std::move(table), line, signals);
+    controller.LogFaultsTo(faultLog);
     const bool good = controller.Run();
     if (options.stats) {
         controller.PrintStats();
+    }
+    if (options.faults.Any()) {
+        std::printf("%s\n", controller.FaultSummary().c_str());
+        std::fflush(stdout);
+    }
+    if (faultLog != nullptr) {
+        std::fclose(faultLog);
     }
     plcsim::ClosePtyLine(line);
     close(signals);

@@ -1,0 +1,80 @@
+// The line and controller faults that the simulator can inject, drawn request by request from a
+// seeded generator, so that one seed gives the same run of faults every time.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace plcsim {
+
+// How often each fault strikes, in percent of the requests addressed to this node.
+struct FaultRates {
+    unsigned drop = 0;      // request taken in silence: no ACK, no reply
+    unsigned corrupt = 0;   // reply sent with a wrong check
+    unsigned delay = 0;     // answer held back delayMinMs to delayMaxMs
+    unsigned noAck = 0;     // reply sent without the DLE ACK in front
+    unsigned errorSts = 0;  // command refused: a reply with an error STS and no data
+    unsigned wrongTns = 0;  // reply carrying a TNS that belongs to no recent request
+    unsigned stale = 0;     // the reply to the request before goes out again ahead of this one's
+    unsigned delayMinMs = 500;
+    unsigned delayMaxMs = 500;
+    unsigned seed = 1;
+
+    bool Any() const { return drop + corrupt + delay + noAck + errorSts + wrongTns + stale > 0; }
+};
+
+// The faults drawn for one request.
+struct FaultDraw {
+    bool drop = false;
+    bool noAck = false;
+    bool delay = false;
+    bool corrupt = false;
+    bool errorSts = false;
+    bool wrongTns = false;
+    bool stale = false;
+    unsigned delayMs = 0;
+    std::uint8_t status = 0;  // the STS of an error reply
+};
+
+// Draws every fault for every request, in a fixed order, so the run that a seed gives does not
+// depend on which faults are switched on.
+class FaultSource {
+  public:
+    explicit FaultSource(const FaultRates& rates) : rates_(rates), random_(rates.seed) {}
+    FaultDraw Next();
+
+  private:
+    FaultRates rates_;
+    std::mt19937 random_;
+};
+
+// The reply of a controller that refuses the command `request` (contents from DST on) with
+// `status`: the header alone, and the EXT STS byte after an STS of 0xF0.
+std::vector<std::uint8_t> ErrorReply(const std::vector<std::uint8_t>& request, std::uint8_t node,
+                                     std::uint8_t status);
+
+// Changes the TNS of `reply` (contents from DST on) by an exclusive-or with 0xA55A: the result
+// lies at least 23206 away from the true TNS either way, so it cannot be taken for the reply to
+// any request near this one.
+void ChangeTns(std::vector<std::uint8_t>& reply);
+
+// The faults that struck one request, counted for the summary and written to the fault log.
+struct FaultTally {
+    unsigned long requests = 0;
+    unsigned long drop = 0;
+    unsigned long corrupt = 0;
+    unsigned long delay = 0;
+    unsigned long noAck = 0;
+    unsigned long errorSts = 0;
+    unsigned long wrongTns = 0;
+    unsigned long stale = 0;
+
+    // Counts the faults applied to one request and names them: "drop", "delay=80,corrupt", "-".
+    std::string Add(const FaultDraw& applied);
+    // "plcsim faults: 2000 requests; drop 41, corrupt 38, ..." for the end of a run.
+    std::string Summary() const;
+};
+
+}  // namespace plcsim
