@@ -71,10 +71,16 @@ start_plcsim() {
   return 1
 }
 
+# Asks each plcsim to stop, which removes its link, and gives it five seconds to do so.
 stop_plcsims() {
-  local pid fd
+  local pid fd tries
   for pid in "${plcsim_pids[@]}"; do
     kill -TERM "$pid" 2>/dev/null || true
+    for ((tries = 0; tries < 50; tries++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   for fd in "${plcsim_ready_fds[@]}"; do
@@ -211,8 +217,11 @@ run_wine_checks() {
     fail "wine: no 64-bit Wine (wine64 and its wineserver) was found"
     return
   fi
-  x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -static \
-    tests/windows/bind_names.cpp -o "$work/bind_names.exe"
+  if ! x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -static \
+    tests/windows/bind_names.cpp -o "$work/bind_names.exe"; then
+    fail "wine: bind_names.exe could not be built"
+    return
+  fi
 
   prepare_prefix || return
   check_binding drevan.dll "*_yyy" "$pairs"
@@ -246,9 +255,9 @@ run_wine_checks() {
       'OpenMedia = 0' 'N7:5 = 4660' 'CloseMedia = 0' 'Close_yyy = 0')" \
     -v read 1 N7:5
 
-  local id family
-  for id in 1 2 3; do
-    case $id in 1) family=MicroLogix/BCC ;; 2) family="SLC 5/0x/CRC" ;; 3) family=PLC-5/CRC/COM12 ;; esac
+  local row id family
+  for row in "1 MicroLogix/BCC/COM1" "2 SLC-5/CRC/COM2" "3 PLC-5/CRC/COM12"; do
+    read -r id family <<<"$row"
     host_case "$family: read words and timer members" 0 \
       "$(printf '%s\n' "N7:5 = 4660" "N7:6 = 4112" "N7:7 = 4881" "N7:8 = 3331" "T4:2.ACC = 500" \
         "T4:2.PRE = 1000" "T4:2.DN = 1")" \
