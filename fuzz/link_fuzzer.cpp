@@ -10,9 +10,10 @@
 //   - a request goes on the line exactly when its station and form are accepted, framed with the
 //     station's node, the next transaction number and the right check; a refused one sends
 //     nothing and takes no number;
-//   - WriteMedia succeeds exactly when the bytes it took off the line, undoubled and less one
-//     leading DLE ACK, are the reply to this request (length, DLE STX, DST, SRC, CMD, STS 0, TNS,
-//     trailer and check); a correct reply that arrives in time, on a quiet line, always succeeds;
+//   - WriteMedia succeeds exactly when the bytes it took off the line, less whole replies to other
+//     requests in front, undoubled and less one leading DLE ACK, are the reply to this request
+//     (length, DLE STX, DST, SRC, CMD, STS 0, TNS, trailer and check); a correct reply that
+//     arrives in time, on a quiet line, always succeeds;
 //   - ReadMedia hands out that reply's data bytes (the STS byte after a write), into a buffer of
 //     exactly that size, and nothing after a failure;
 //   - the wait never outlasts the station's time-out, polls without spinning, and every wait
@@ -148,11 +149,9 @@ struct Expected {
     std::size_t dataLength;  // N for a read
 };
 
-// What the link makes of the bytes it took off the line, by the protocol's rules: DLE DLE
-// collapsed among the contents (the last 2 + check bytes are DLE ETX and the check), one leading
-// DLE ACK dropped, then every test in order. The data bytes when the reply is accepted.
-std::optional<Bytes> AcceptedReply(Bytes frame, const Expected& expected) {
-    const std::size_t n = expected.crc ? 2 : 1;
+// A received frame as the protocol's rules take it apart: DLE DLE collapsed among the contents
+// (the last 2 + check bytes are DLE ETX and the check), then one leading DLE ACK dropped.
+Bytes Undoubled(Bytes frame, std::size_t n) {
     for (std::size_t i = 2; i + n + 3 < frame.size(); ++i) {
         if (frame[i] == kDle && frame[i + 1] == kDle) {
             frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -161,18 +160,62 @@ std::optional<Bytes> AcceptedReply(Bytes frame, const Expected& expected) {
     if (frame.size() >= 2 && frame[0] == kDle && frame[1] == kAck) {
         frame.erase(frame.begin(), frame.begin() + 2);
     }
+    return frame;
+}
+
+// Whether the check and trailer of an undoubled frame hold for its own contents.
+bool CheckHolds(const Bytes& frame, bool crc) {
+    const std::size_t n = crc ? 2 : 1;
+    const std::size_t f = frame.size();
+    if (f < 10 + n || frame[f - n - 2] != kDle || frame[f - n - 1] != kEtx) {
+        return false;
+    }
+    if (crc) {
+        return Crc(&frame[2], f - 6) == (frame[f - 2] | (frame[f - 1] << 8));
+    }
+    return Bcc(&frame[2], f - 5) == frame[f - 1];
+}
+
+// How many bytes the first frame in `bytes` takes when it is whole, with the DLE ACK in front of
+// it: DLE STX, then the contents, where a DLE and the byte after it go together, up to DLE ETX
+// and the check bytes. 0 when no frame is whole.
+std::size_t FrameLength(const Bytes& bytes, std::size_t n) {
+    const std::size_t start = bytes.size() >= 2 && bytes[0] == kDle && bytes[1] == kAck ? 2 : 0;
+    if (bytes.size() < start + 2 || bytes[start] != kDle || bytes[start + 1] != kStx) {
+        return 0;
+    }
+    for (std::size_t i = start + 2; i + 1 < bytes.size(); i += bytes[i] == kDle ? 2 : 1) {
+        if (bytes[i] == kDle && bytes[i + 1] == kEtx) {
+            return i + 2 + n <= bytes.size() ? i + 2 + n : 0;
+        }
+    }
+    return 0;
+}
+
+// What the link makes of the bytes it took off the line: whole replies to other requests (from
+// another node or for another TNS, their check right) in front are passed over; the rest, taken
+// apart, must pass every test in order. The data bytes when the reply is accepted.
+std::optional<Bytes> AcceptedReply(Bytes frame, const Expected& expected) {
+    const std::size_t n = expected.crc ? 2 : 1;
+    for (std::size_t whole = FrameLength(frame, n); whole != 0; whole = FrameLength(frame, n)) {
+        const Bytes reply =
+            Undoubled(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(whole)), n);
+        const bool other = reply.size() >= 10 + n && reply[0] == kDle && reply[1] == kStx &&
+                           reply[2] == kHostNode && reply[4] == kReplyCommand &&
+                           CheckHolds(reply, expected.crc) &&
+                           (reply[3] != expected.source || reply[6] != (expected.tns & 0xFF) ||
+                            reply[7] != (expected.tns >> 8));
+        if (!other) {
+            break;
+        }
+        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(whole));
+    }
+    frame = Undoubled(std::move(frame), n);
     const std::size_t f = (expected.read ? expected.dataLength : 0) + 10 + n;
     if (frame.size() != f || frame[0] != kDle || frame[1] != kStx || frame[2] != kHostNode ||
         frame[3] != expected.source || frame[4] != kReplyCommand || frame[5] != 0 ||
         frame[6] != (expected.tns & 0xFF) || frame[7] != (expected.tns >> 8) ||
-        frame[f - n - 2] != kDle || frame[f - n - 1] != kEtx) {
-        return std::nullopt;
-    }
-    if (expected.crc) {
-        if (Crc(&frame[2], f - 6) != (frame[f - 2] | (frame[f - 1] << 8))) {
-            return std::nullopt;
-        }
-    } else if (Bcc(&frame[2], f - 5) != frame[f - 1]) {
+        !CheckHolds(frame, expected.crc)) {
         return std::nullopt;
     }
     if (!expected.read) {

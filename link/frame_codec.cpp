@@ -104,21 +104,26 @@ std::size_t UndoubleDle(std::span<std::uint8_t> frame, std::size_t checkLength) 
 }
 
 bool WholeFrameIn(std::span<const std::uint8_t> received, std::size_t checkLength) {
+    return WholeFrameLength(received, checkLength) != 0;
+}
+
+std::size_t WholeFrameLength(std::span<const std::uint8_t> received, std::size_t checkLength) {
     std::size_t start = 0;
     if (received.size() >= 2 && received[0] == kDle && received[1] == kAck) {
         start = 2;
     }
     if (received.size() < start + 2 || received[start] != kDle || received[start + 1] != kStx) {
-        return false;
+        return 0;
     }
     for (std::size_t i = start + 2; i + 1 < received.size();) {
         if (received[i] != kDle) {
             ++i;
         } else if (received[i + 1] == kEtx) {
-            return received.size() - (i + kTrailerLength) >= checkLength;
+            const std::size_t end = i + kTrailerLength + checkLength;
+            return end <= received.size() ? end : 0;
         } else {
             i += 2;
         }
     }
-    return false;
+    return 0;
 }

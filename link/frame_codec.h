@@ -62,3 +62,7 @@ std::size_t UndoubleDle(std::span<std::uint8_t> frame, std::size_t checkLength);
 // True when `received`, less one leading DLE ACK, begins with DLE STX and holds the frame's
 // DLE ETX and check bytes: a DLE DLE pair among the contents counts as one data byte.
 bool WholeFrameIn(std::span<const std::uint8_t> received, std::size_t checkLength);
+
+// How many bytes of `received` the first whole frame takes, with the DLE ACK in front of it if
+// there is one; 0 while WholeFrameIn is false.
+std::size_t WholeFrameLength(std::span<const std::uint8_t> received, std::size_t checkLength);

@@ -188,6 +188,10 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
         return 0;
     }
     DropModemLines(descriptor);
+    // A port starts with an empty input queue, as a serial device does when it is opened: bytes
+    // that came while another program, or an earlier load of this one, held the line (a late
+    // reply to a request of theirs) would otherwise be taken as the reply to our first request.
+    tcflush(descriptor, TCIFLUSH);
     slot.descriptor = descriptor;
     slot.isOpen = 1;
     return 1;

@@ -46,10 +46,14 @@ void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns
 }
 
 // Takes what arrives on the port into `buffer` until a whole frame is in, the buffer is full or
-// `timeoutMs` has passed; `received` counts the bytes as they came off the line. False when bytes
-// were waiting but could not be read.
-bool CollectReply(PortSlot& slot, std::span<std::uint8_t> buffer, std::uint16_t timeoutMs,
-                  std::size_t checkLength, std::size_t& received) {
+// `timeoutMs` has passed; `received` counts the bytes as they came off the line. A whole reply to
+// another request that comes ahead of this one's, such as a late reply to a request that timed
+// out, is taken off the line and passed over: left to end the wait, it would fail this
+// transaction and leave this one's reply waiting to fail the next, and so on down the line.
+// False when bytes were waiting but could not be read.
+bool CollectReply(PortSlot& slot, std::span<std::uint8_t> buffer, const ExpectedReply& expected,
+                  std::uint16_t timeoutMs, std::size_t& received) {
+    const std::size_t checkLength = CheckLength(expected.check);
     const std::uint32_t start = TickCount();
     received = 0;
     while (static_cast<std::uint32_t>(TickCount() - start) < timeoutMs) {
@@ -62,6 +66,12 @@ bool CollectReply(PortSlot& slot, std::span<std::uint8_t> buffer, std::uint16_t 
                 return false;
             }
             received += took;
+            for (std::size_t whole = WholeFrameLength(buffer.first(received), checkLength);
+                 whole != 0 && IsReplyToAnotherRequest(buffer.first(whole), expected);
+                 whole = WholeFrameLength(buffer.first(received), checkLength)) {
+                std::memmove(buffer.data(), buffer.data() + whole, received - whole);
+                received -= whole;
+            }
         }
         if (received == buffer.size() || WholeFrameIn(buffer.first(received), checkLength)) {
             break;
@@ -121,9 +131,10 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     WriteBytes(*slot, {send, frameLength});
     lineBytes = static_cast<int>(frameLength);
 
+    const ExpectedReply expected{plan.replyLength, kHostNode, station->plcAddress, tns, plan.check};
     std::uint8_t receive[kReceiveBufferSize];
     std::size_t received = 0;
-    if (!CollectReply(*slot, receive, station->timeoutMs, checkLength, received)) {
+    if (!CollectReply(*slot, receive, expected, station->timeoutMs, received)) {
         return -1;
     }
     received = UndoubleDle({receive, received}, checkLength);
@@ -131,7 +142,6 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     // Acknowledged whatever came, before it is checked.
     WriteBytes(*slot, kLinkAck);
 
-    const ExpectedReply expected{plan.replyLength, kHostNode, station->plcAddress, tns, plan.check};
     if (VerifyReply({receive, received}, expected) != ReplyFault::kNone) {
         return -1;
     }

@@ -345,14 +345,17 @@ INSTANTIATE_TEST_SUITE_P(
                    -1, 0}),
     TagOf<RefusalRow>);
 
-TEST_F(MediaTransactionTest, ALateAnswerSpoilsTheNextTransactionOnThatPort) {
+TEST_F(MediaTransactionTest, ALateAnswerIsPassedOverForTheNextTransactionsOwn) {
     ASSERT_EQ(Transact(ReadN7Element5(kBccStation), 17, {}).result, -1);
-    // The answer to TNS 0 comes after its time-out, before the next request goes out.
+    // The answer to TNS 0 (0x1234) comes after its time-out, before the next request goes out;
+    // the next transaction passes it over and takes its own answer (0x5678).
     line.Write(kAnswerTns0);
-    const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17, kAnswerTns1);
+    const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17,
+                                       Bytes("10 06 10 02 01 01 4F 00 01 00 78 56 10 03 E0"));
     EXPECT_EQ(exchange.request, kReadTns1);
-    EXPECT_EQ(exchange.result, -1);
+    EXPECT_EQ(exchange.result, 0);
     EXPECT_EQ(exchange.after, kLinkAck);
+    EXPECT_EQ(media->Read().data, Bytes("78 56"));
 }
 
 TEST_F(MediaTransactionTest, MoreBytesThanTheReceiveBufferHoldsEndTheWait) {
