@@ -77,9 +77,11 @@ void ChangeLineSettings(DCB& settings, const LineSettings& line) {
 // it has not finished by then, and returns the bytes it moved. Once this returns the operation
 // is over, so its record can be used again: a withdrawn operation is waited for until the
 // platform has ended it, and a withdrawn write ends by the port's write time-out at the latest.
+// The operation was started on this thread, and is the only one pending on the port, so CancelIo
+// withdraws just that one; unlike CancelIoEx it is there on every Windows a host may run on.
 DWORD FinishPending(HANDLE port, OVERLAPPED& overlapped, DWORD waitMs) {
     if (WaitForSingleObject(overlapped.hEvent, waitMs) != WAIT_OBJECT_0) {
-        CancelIoEx(port, &overlapped);
+        CancelIo(port);
     }
     DWORD moved = 0;
     GetOverlappedResult(port, &overlapped, &moved, TRUE);

@@ -52,7 +52,12 @@ started=$SECONDS
 for preset in win64 win32; do
   if build "cross build $preset" "$preset.log" cmake --preset "$preset" &&
     build "cross build $preset" "$preset.log" cmake --build --preset "$preset" -j "$jobs"; then
-    pass "cross build $preset: $(cd "build-$preset/bin" && echo drevan.dll media0.dll df1host.exe)"
+    if grep -q "warning:" "$work/$preset.log"; then
+      grep -A3 "warning:" "$work/$preset.log"
+      fail "cross build $preset: the compiler warned"
+    else
+      pass "cross build $preset: $(cd "build-$preset/bin" && echo drevan.dll media0.dll df1host.exe)"
+    fi
   fi
 done
 echo "windows: cross builds took $((SECONDS - started)) s"
