@@ -134,6 +134,11 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
 
     if (lineSet && queuesSet && slot.readOverlapped.hEvent != nullptr &&
         slot.writeOverlapped.hEvent != nullptr) {
+        // The port starts with an empty input queue, as on the other platform: bytes left from
+        // before (a late reply to a request of an earlier load) would be taken as the reply to
+        // our first request. A serial device empties it when opened; a pseudo-terminal under
+        // Wine does not.
+        PurgeComm(port, PURGE_RXCLEAR);
         slot.portHandle = port;
         slot.isOpen = 1;
         return 1;
