@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows files: builds drevan.dll, media0.dll and df1host.exe for 64-bit and for 32-bit
 # Windows with MinGW-w64, checks what each file imports and exports, and runs the 64-bit files
-# under 64-bit Wine against plcsim (the 32-bit files run only where 32-bit Wine can). Ends with
-# the line 'windows: N passed, N failed' and exits non-zero on any failure.
+# under 64-bit Wine against plcsim (running the 32-bit files needs 32-bit Wine, which is not
+# installed here). Ends with the line 'windows: N passed, N failed' and exits non-zero on any
+# failure.
 #
 #   scripts/windows.sh
 #
 #   PLCSIM=PATH   a Linux plcsim to use; by default one is built in build-winhost
-#   WINE=0        build and check the files, but run nothing under Wine
+#   DF1_WINE=0    build and check the files, but run nothing under Wine
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,7 +68,7 @@ source tests/windows/exports.sh
 check_windows_files x86_64 build-win64/bin x86_64-w64-mingw32-objdump
 check_windows_files i686 build-win32/bin i686-w64-mingw32-objdump
 
-if [[ ${WINE:-1} != 0 ]]; then
+if [[ ${DF1_WINE:-1} != 0 ]]; then
   started=$SECONDS
   plcsim=${PLCSIM:-}
   if [[ -z $plcsim ]]; then
