@@ -270,6 +270,10 @@ run_wine_checks() {
       --hex read "$id" N7:5 T4:2.PRE T4:2.ACC
   done
 
+  host_shows "poll runs its rounds" "$(printf '%s\n' 'station 2, round 1, every 20 ms' \
+    'station 2, round 2, every 20 ms' 'station 2, round 3, every 20 ms')" \
+    poll 2 N7:6 --interval 20 --count 3
+
   host_case "a refused address sends nothing" 1 "" \
     "N7:105: failed at WriteMedia: the driver refused the address: N7:105 cannot be read on station 1 (Micrologix); nothing was sent" \
     read 1 N7:105
