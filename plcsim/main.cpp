@@ -566,12 +566,12 @@ int main(int argc, char** argv) {
     if (options.stats) {
         controller.PrintStats();
     }
+    if (faultLog != nullptr) {
+        std::fclose(faultLog);
+    }
     if (options.faults.Any()) {
         std::printf("%s\n", controller.FaultSummary().c_str());
         std::fflush(stdout);
-    }
-    if (faultLog != nullptr) {
-        std::fclose(faultLog);
     }
     plcsim::ClosePtyLine(line);
     close(signals);
