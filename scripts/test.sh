@@ -19,3 +19,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # Each fuzz target briefly, from the committed seeds.
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
+
+# The quick fault soak: df1host against plcsim under seeded faults, a few thousand transactions.
+bash scripts/soak.sh --quick --build build
