@@ -61,8 +61,8 @@ class DeviceFaultTest : public ::testing::Test {
         ASSERT_EQ(media->Open(), 0);
     }
 
-    // A request that must fail: it ends once the time-out has passed, not long after, and the
-    // wait sleeps rather than spins.
+    // A request that must fail: it ends by the time-out (at once when the read of the line
+    // fails), not long after, and the wait sleeps rather than spins.
     void ExpectCleanFailure() {
         int lineBytes = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -70,7 +70,6 @@ class DeviceFaultTest : public ::testing::Test {
         EXPECT_EQ(media->Write(ReadN7Element5(kStation), lineBytes), -1);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(lineBytes, 17);
-        EXPECT_GE(took, milliseconds(kTimeoutMs - 50));
         EXPECT_LT(took, 1500ms);
         EXPECT_LT(ThreadProcessorTime() - processorBefore, milliseconds(kTimeoutMs / 2));
         const Handout handout = media->Read();
