@@ -20,7 +20,8 @@
 #   --long           three stations in turn (SLC 5/0x BCC, PLC-5 CRC at node 16, MicroLogix
 #                    BCC), 30000 transactions each, at most 15 minutes each (the figures)
 #   --build DIR      the build folder whose bin/ holds the programs (default: build)
-#   --seed N         plcsim's seed (default 1); the same seed injects the same faults
+#   --seed N         plcsim's seed for the first station (default 1), N + 1 for the second and so
+#                    on; the same seed injects the same faults
 #   --transactions N, --seconds S   override the setting's bound for each station
 #   --keep           keep the station folders and logs, and say where they are
 set -euo pipefail
@@ -129,7 +130,7 @@ for station in "${stations[@]}"; do
 
   # Delays from 5 ms to twice the time-out: about half end within it, the rest come late.
   "$bin/plcsim" --link "$folder/COM1" --family "$family" --node "$node" --check "$check" \
-    --data "$folder/data.txt" --seed "$seed" --fault-log "$folder/faults.log" \
+    --data "$folder/data.txt" --seed "$((seed + id - 1))" --fault-log "$folder/faults.log" \
     --drop 2 --corrupt 2 --delay 3 --delay-ms "5-$((2 * timeout))" --no-ack 2 \
     --error-sts 2 --wrong-tns 2 --stale 2 >"$folder/plcsim.log" 2>&1 &
   sim_pid=$!
@@ -180,7 +181,7 @@ for station in "${stations[@]}"; do
   wait "$sim_pid" || true
   sim_pid=
 
-  echo "== station $id: $family, node $node, $check, time-out $timeout ms, seed $seed, ${elapsed} s"
+  echo "== station $id: $family, node $node, $check, time-out $timeout ms, seed $((seed + id - 1)), ${elapsed} s"
   grep '^plcsim faults:' "$folder/plcsim.log" || true
   if ! awk -v expected="$expected_values" -v timeout="$timeout" \
       -v start_fds="${start_fds:-0}" -v end_fds="$end_fds" -v start_kb="${start_kb:-0}" \
@@ -228,8 +229,9 @@ END {
       kind = kinds[j]
       if (kind == "-") continue
       if (kind ~ /^delay=/) {
+        # Late past the time-out, in time, or too near it to tell which the line made of it.
         delay = substr(kind, 7) + 0
-        name = delay >= timeout ? "delay (late)" : "delay (in time)"
+        name = delay >= timeout + 5 ? "delay (late)" : delay < timeout - 10 ? "delay (in time)" : "delay (near)"
         if (delay >= timeout + 5) spoils = 1
         if (delay >= timeout - 10) late = 1
       } else {
@@ -278,10 +280,10 @@ END {
   printf "  transactions %d: good %d, failed %d; requests with a fault %d\n", count, goods, failures, faulted
   printf "  wrong values delivered: %d\n", wrong + 0
   printf "  %-16s %9s %9s   %s\n", "fault", "injected", "failed", "(transactions that met it)"
-  names = "drop|corrupt|error-sts|wrong-tns|delay (late)|stale|delay (in time)|no-ack"
+  names = "drop|corrupt|error-sts|wrong-tns|delay (late)|stale|delay (in time)|no-ack|delay (near)"
   m = split(names, order, "|")
   for (i = 1; i <= m; i++) {
-    printf "  %-16s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 5 ? "must fail" : "ridden out"
+    printf "  %-16s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 5 ? "must fail" : i <= 8 ? "ridden out alone" : "either"
   }
   printf "  faults that spoil their reply but gave a value: %d\n", unreported + 0
   printf "  failures without a fault of their own: %d after a late reply, %d otherwise\n", knock_on + 0, unexplained + 0
