@@ -67,6 +67,13 @@ for program in df1host plcsim drevan.so media0.so; do
   fi
 done
 
+# Under AddressSanitizer freed memory waits in a quarantine, so resident memory grows without a
+# leak; LeakSanitizer judges leaks there instead, when df1host exits.
+sanitized=0
+if nm "$bin/df1host" 2>/dev/null | grep __asan_init >/dev/null; then
+  sanitized=1
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/df1-soak-XXXXXX")
 sim_pid=
 host_pid=
@@ -185,7 +192,7 @@ for station in "${stations[@]}"; do
   grep '^plcsim faults:' "$folder/plcsim.log" || true
   if ! awk -v expected="$expected_values" -v timeout="$timeout" \
       -v start_fds="${start_fds:-0}" -v end_fds="$end_fds" -v start_kb="${start_kb:-0}" \
-      -v end_kb="$end_kb" -v host_status="$host_status" \
+      -v end_kb="$end_kb" -v host_status="$host_status" -v sanitized="$sanitized" \
       -f - "$folder/faults.log" "$folder/host.log" >"$folder/summary.txt" <<'AWK'
 function hexvalue(text,    i, digit, value) {
   value = 0
@@ -290,13 +297,14 @@ END {
   if (closed > 0) {
     printf "  recovery: %d outages, back at the next transaction in %d; at most %d transactions and %d ms; mean %.2f transactions, %.1f ms\n", closed, recovered_tx[1] + 0, max_tx, max_ms, total_tx / closed, total_ms / closed
   }
-  printf "  df1host: descriptors %d at the start, %d at the end; resident memory %d kB, %d kB\n", start_fds, end_fds, start_kb, end_kb
+  printf "  df1host: descriptors %d at the start, %d at the end; resident memory %d kB, %d kB%s\n", start_fds, end_fds, start_kb, end_kb, sanitized ? " (not judged under AddressSanitizer)" : ""
+  grew = !sanitized && end_kb > start_kb + 512
   printf "  RESULT transactions=%d wrong=%d\n", count, wrong + 0
   bad = wrong > 0 || unknown > 0 || misaligned > 0 || unreported > 0 || unexplained > 0 || \
-        end_fds != start_fds || end_kb > start_kb + 512 || count == 0 || \
+        end_fds != start_fds || grew || count == 0 || \
         (host_status != 0 && host_status != 1)
   if (misaligned) printf "  the fault log and the host's transactions do not line up: %d\n", misaligned
-  if (end_kb > start_kb + 512) printf "  resident memory grew by more than 512 kB\n"
+  if (grew) printf "  resident memory grew by more than 512 kB\n"
   if (host_status != 0 && host_status != 1) printf "  df1host ended with status %d\n", host_status
   exit bad ? 1 : 0
 }
