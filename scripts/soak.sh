@@ -236,10 +236,12 @@ END {
       kind = kinds[j]
       if (kind == "-") continue
       if (kind ~ /^delay=/) {
-        # Late past the time-out, in time, or too near it to tell which the line made of it.
+        # Late past the time-out, in time, or too near it to tell which the line made of it: the
+        # wait looks at the clock before each poll, and a poll on a busy machine may end some
+        # milliseconds late with the reply in.
         delay = substr(kind, 7) + 0
-        name = delay >= timeout + 5 ? "delay (late)" : delay < timeout - 10 ? "delay (in time)" : "delay (near)"
-        if (delay >= timeout + 5) spoils = 1
+        name = delay >= timeout + 15 ? "delay (late)" : delay < timeout - 10 ? "delay (in time)" : "delay (near)"
+        if (delay >= timeout + 15) spoils = 1
         if (delay >= timeout - 10) late = 1
       } else {
         name = kind
