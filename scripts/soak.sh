@@ -142,7 +142,7 @@ for station in "${stations[@]}"; do
     --error-sts 2 --wrong-tns 2 --stale 2 >"$folder/plcsim.log" 2>&1 &
   sim_pid=$!
   waited=0
-  until grep -q '^plcsim ready' "$folder/plcsim.log"; do
+  until grep -q '^plcsim ready' "$folder/plcsim.log" 2>/dev/null; do
     if ! kill -0 "$sim_pid" 2>/dev/null || [ "$waited" -ge 100 ]; then
       echo "soak.sh: plcsim did not start:" >&2
       cat "$folder/plcsim.log" >&2
