@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
@@ -58,8 +57,11 @@ void ListLinkModules(void (*visit)(const char* name, const char* path, void* con
             if (!MatchesModuleName(entry->d_name)) {
                 continue;
             }
+            // "../" and the name, whose length the match has fixed.
             char path[sizeof kSearchFolder + kNameLength + 1];
-            std::snprintf(path, sizeof path, "%s/%s", kSearchFolder, entry->d_name);
+            std::memcpy(path, kSearchFolder, sizeof kSearchFolder - 1);
+            path[sizeof kSearchFolder - 1] = '/';
+            std::memcpy(path + sizeof kSearchFolder, entry->d_name, kNameLength + 1);
             visit(entry->d_name, path, context);
         }
     }
