@@ -1,10 +1,11 @@
 // plcsim on its pseudo-terminal, driven by hand-written frames: the answers of each family to
 // each request form, the link layer (ACK, NAK, ENQ, doubled DLEs), its faults and pacing.
-// Frames are the Parts' worked examples or worked out by hand (check bytes: the two's
+// Frames are the protocol's worked examples or worked out by hand (check bytes: the two's
 // complement of the contents' sum, or CRC-16 over the contents and ETX).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,6 +282,19 @@ TEST_F(PlcSimLine, SeedRepeatsTheSameFaults) {
     EXPECT_EQ(pattern(7), first);
     EXPECT_NE(first.find('-'), std::string::npos) << first;
     EXPECT_NE(first.find('R'), std::string::npos) << first;
+}
+
+TEST_F(PlcSimLine, StatsCountTheFramesAnsweredWhenItStops) {
+    const auto sim = Start({"--stats"}, {"N7:5 = 0x1234"});
+    {
+        PtyClient line(Link());
+        Exchange(line, kReadN7_5, kAnswerN7_5);
+        Exchange(line, kReadN7_5, kAnswerN7_5);
+    }
+    kill(sim->pid(), SIGTERM);
+    const std::string stats = sim->WaitForLine("plcsim stats");
+    EXPECT_NE(stats.find(": 2 frames answered, turnaround median "), std::string::npos) << stats;
+    EXPECT_EQ(sim->Stop(), 0);
 }
 
 TEST_F(PlcSimLine, StopRemovesTheLinkAndExitsCleanly) {
