@@ -2,6 +2,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// The most bytes that a transaction takes off the line.
+constexpr std::size_t kLongestReceived = 1024;
+
+// Whether the trailer and check of an undoubled frame are right for its own contents.
+bool CheckHolds(std::span<const std::uint8_t> frame, FrameCheck check) {
+    const std::size_t checkLength = CheckLength(check);
+    const std::size_t contentsEnd = frame.size() - kTrailerLength - checkLength;
+    if (frame[contentsEnd] != kDle || frame[contentsEnd + 1] != kEtx) {
+        return false;
+    }
+    const auto contents = frame.subspan(kContentsOffset, contentsEnd - kContentsOffset);
+    const std::size_t checkOffset = contentsEnd + kTrailerLength;
+    if (check == FrameCheck::kBcc) {
+        return frame[checkOffset] == ComputeBcc(contents);
+    }
+    const std::uint16_t crc = ComputeCrc(contents);
+    return frame[checkOffset] == (crc & 0xFF) && frame[checkOffset + 1] == (crc >> 8);
+}
+
+}  // namespace
+
 ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply& expected) {
     const std::size_t checkLength = CheckLength(expected.check);
     if (reply.size() != expected.length ||
@@ -27,42 +50,8 @@ ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply&
         reply[kTnsHighOffset] != (expected.tns >> 8)) {
         return ReplyFault::kTransaction;
     }
-    const std::size_t contentsEnd = reply.size() - kTrailerLength - checkLength;
-    const auto contents = reply.subspan(kContentsOffset, contentsEnd - kContentsOffset);
-    if (reply[contentsEnd] != kDle || reply[contentsEnd + 1] != kEtx) {
-        return ReplyFault::kCheck;
-    }
-    const std::size_t checkOffset = contentsEnd + kTrailerLength;
-    if (expected.check == FrameCheck::kBcc) {
-        return reply[checkOffset] == ComputeBcc(contents) ? ReplyFault::kNone : ReplyFault::kCheck;
-    }
-    const std::uint16_t crc = ComputeCrc(contents);
-    const bool match = reply[checkOffset] == (crc & 0xFF) && reply[checkOffset + 1] == (crc >> 8);
-    return match ? ReplyFault::kNone : ReplyFault::kCheck;
+    return CheckHolds(reply, expected.check) ? ReplyFault::kNone : ReplyFault::kCheck;
 }
-
-namespace {
-
-// The most bytes that a transaction takes off the line.
-constexpr std::size_t kLongestReceived = 1024;
-
-// Whether the trailer and check of an undoubled frame are right for its own contents.
-bool CheckHolds(std::span<const std::uint8_t> frame, FrameCheck check) {
-    const std::size_t checkLength = CheckLength(check);
-    const std::size_t contentsEnd = frame.size() - kTrailerLength - checkLength;
-    if (frame[contentsEnd] != kDle || frame[contentsEnd + 1] != kEtx) {
-        return false;
-    }
-    const auto contents = frame.subspan(kContentsOffset, contentsEnd - kContentsOffset);
-    const std::size_t checkOffset = contentsEnd + kTrailerLength;
-    if (check == FrameCheck::kBcc) {
-        return frame[checkOffset] == ComputeBcc(contents);
-    }
-    const std::uint16_t crc = ComputeCrc(contents);
-    return frame[checkOffset] == (crc & 0xFF) && frame[checkOffset + 1] == (crc >> 8);
-}
-
-}  // namespace
 
 bool IsReplyToAnotherRequest(std::span<const std::uint8_t> frame, const ExpectedReply& expected) {
     std::uint8_t copy[kLongestReceived];
