@@ -140,15 +140,24 @@ TEST_F(LinkStationFileTest, RecordsAfterTheCountAreNotRead) {
 // those of the record.
 constexpr std::uint8_t kBase[kStationRecordSize] = {7, 0, 5, 8, 0, 0, 0, 0, 1, 1, 0};
 
+// A station file of the one record kBase with `value` in byte `field`; the record goes to
+// `record` as well.
+std::vector<std::uint8_t> OneRecordFile(std::size_t field, unsigned value,
+                                        std::uint8_t (&record)[kStationRecordSize]) {
+    std::memcpy(record, kBase, sizeof record);
+    record[field] = static_cast<std::uint8_t>(value);
+    std::vector<std::uint8_t> file(1 + sizeof record);
+    file[0] = 1;
+    std::memcpy(file.data() + 1, record, sizeof record);
+    return file;
+}
+
 TEST_F(LinkStationFileTest, EveryByteValueInEveryFieldGivesACleanResult) {
     for (std::size_t field = 0; field < kStationRecordSize; ++field) {
         for (unsigned value = 0; value < 256; ++value) {
             SCOPED_TRACE("field " + std::to_string(field) + " value " + std::to_string(value));
             std::uint8_t record[kStationRecordSize];
-            std::memcpy(record, kBase, sizeof record);
-            record[field] = static_cast<std::uint8_t>(value);
-            std::vector<std::uint8_t> file{1};
-            file.insert(file.end(), record, record + sizeof record);
+            const std::vector<std::uint8_t> file = OneRecordFile(field, value, record);
             ASSERT_EQ(media->Close(), 0);
             ASSERT_EQ(Load(file), 0);
             const StationRecord station = DecodeStationRecord(record);
@@ -217,10 +226,7 @@ TEST_F(DriverStationFileTest, EveryByteValueInEveryFieldLoadsAndRefusesWhatNoTab
         for (unsigned value = 0; value < 256; ++value) {
             SCOPED_TRACE("field " + std::to_string(field) + " value " + std::to_string(value));
             std::uint8_t record[kStationRecordSize];
-            std::memcpy(record, kBase, sizeof record);
-            record[field] = static_cast<std::uint8_t>(value);
-            std::vector<std::uint8_t> file{1};
-            file.insert(file.end(), record, record + sizeof record);
+            const std::vector<std::uint8_t> file = OneRecordFile(field, value, record);
             folder.WriteFile("DF1.cfg", file);
             int number = -1;
             char identity[7];
