@@ -1,5 +1,5 @@
 // The link module's byte-level work on every transaction: closing and doubling a request frame,
-// and telling when a reply is whole, undoubling it and checking it. The frames are the worked
+// and taking a reply off the line byte by byte and checking it. The frames are the worked
 // examples of the DF1 framing documents, written out by hand.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame_codec.h"
+#include "frame_receiver.h"
 #include "reply_check.h"
 #include "request_forms.h"
 
@@ -79,25 +80,20 @@ void FrameARequest(benchmark::State& state) {
 }
 BENCHMARK(FrameARequest)->ArgNames({"crc", "node"})->Args({0, 1})->Args({1, 1})->Args({0, 16});
 
-// What a transaction does once per poll while the reply comes in: ask whether it is whole.
-void WholeFrameInOfAnAnswer(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(WholeFrameIn(kAnswerN7_5, 1));
-    }
-}
-BENCHMARK(WholeFrameInOfAnAnswer);
-
-// What a transaction does with a whole answer: undouble it, drop the DLE ACK, verify it.
+// What a transaction does with an answer as its bytes come off the line: take them through the
+// receiver one at a time, then verify the frame it ends with.
 template <std::size_t N>
 void TakeAnAnswer(benchmark::State& state, const std::uint8_t (&answer)[N],
                   const ExpectedReply& expected) {
-    std::array<std::uint8_t, 1024> receive{};
+    FrameReceiver receiver;
     for (auto _ : state) {
-        std::memcpy(receive.data(), answer, N);
-        std::size_t length = UndoubleDle({receive.data(), N}, 1);
-        std::memmove(receive.data(), receive.data() + 2, length - 2);
-        length -= 2;
-        if (VerifyReply({receive.data(), length}, expected) != ReplyFault::kNone) {
+        StartReceiver(receiver, FrameCheck::kBcc);
+        LineEvent last = LineEvent::kNone;
+        for (const std::uint8_t byte : answer) {
+            last = FeedReceiver(receiver, byte);
+        }
+        if (last != LineEvent::kFrame ||
+            VerifyReply(ReceivedFrame(receiver), expected) != ReplyFault::kNone) {
             state.SkipWithError("the answer failed its checks");
             break;
         }

@@ -182,3 +182,7 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds) {
 std::uint32_t TickCount() {
     return now;
 }
+
+std::uint16_t FirstTransactionNumber() {
+    return memory_line::kFirstTransactionNumber;
+}

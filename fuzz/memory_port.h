@@ -13,6 +13,9 @@
 
 namespace memory_line {
 
+// The first TNS of the link module's load: near the top, so that inputs reach the wrap to 0.
+inline constexpr std::uint16_t kFirstTransactionNumber = 0xFFF0;
+
 // One WriteBytes call as the line took it.
 struct Written {
     std::size_t comIndex;

@@ -103,27 +103,20 @@ std::size_t UndoubleDle(std::span<std::uint8_t> frame, std::size_t checkLength) 
     return to;
 }
 
-bool WholeFrameIn(std::span<const std::uint8_t> received, std::size_t checkLength) {
-    return WholeFrameLength(received, checkLength) != 0;
-}
-
-std::size_t WholeFrameLength(std::span<const std::uint8_t> received, std::size_t checkLength) {
-    std::size_t start = 0;
-    if (received.size() >= 2 && received[0] == kDle && received[1] == kAck) {
-        start = 2;
+bool FrameCheckHolds(std::span<const std::uint8_t> frame, FrameCheck check) {
+    const std::size_t checkLength = CheckLength(check);
+    if (frame.size() < kApplicationOffset + kTrailerLength + checkLength) {
+        return false;
     }
-    if (received.size() < start + 2 || received[start] != kDle || received[start + 1] != kStx) {
-        return 0;
+    const std::size_t contentsEnd = frame.size() - kTrailerLength - checkLength;
+    if (frame[contentsEnd] != kDle || frame[contentsEnd + 1] != kEtx) {
+        return false;
     }
-    for (std::size_t i = start + 2; i + 1 < received.size();) {
-        if (received[i] != kDle) {
-            ++i;
-        } else if (received[i + 1] == kEtx) {
-            const std::size_t end = i + kTrailerLength + checkLength;
-            return end <= received.size() ? end : 0;
-        } else {
-            i += 2;
-        }
+    const auto contents = frame.subspan(kContentsOffset, contentsEnd - kContentsOffset);
+    const std::size_t checkOffset = contentsEnd + kTrailerLength;
+    if (check == FrameCheck::kBcc) {
+        return frame[checkOffset] == ComputeBcc(contents);
     }
-    return 0;
+    const std::uint16_t crc = ComputeCrc(contents);
+    return frame[checkOffset] == (crc & 0xFF) && frame[checkOffset + 1] == (crc >> 8);
 }

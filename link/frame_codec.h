@@ -59,10 +59,6 @@ std::size_t DoubleDle(std::span<std::uint8_t> room, std::size_t length, std::siz
 // same. Returns the shrunk length.
 std::size_t UndoubleDle(std::span<std::uint8_t> frame, std::size_t checkLength);
 
-// True when `received`, less one leading DLE ACK, begins with DLE STX and holds the frame's
-// DLE ETX and check bytes: a DLE DLE pair among the contents counts as one data byte.
-bool WholeFrameIn(std::span<const std::uint8_t> received, std::size_t checkLength);
-
-// How many bytes of `received` the first whole frame takes, with the DLE ACK in front of it if
-// there is one; 0 while WholeFrameIn is false.
-std::size_t WholeFrameLength(std::span<const std::uint8_t> received, std::size_t checkLength);
+// True when the undoubled `frame` ends in DLE ETX and the check of its own contents (offsets 2 up
+// to the trailer). A frame too short to hold a header, trailer and check is false.
+bool FrameCheckHolds(std::span<const std::uint8_t> frame, FrameCheck check);

@@ -50,3 +50,7 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds);
 
 // A millisecond tick that only goes forward; compare two ticks by their unsigned difference.
 std::uint32_t TickCount();
+
+// Where a load of the link module starts numbering its requests: a value drawn afresh at every
+// load, from the system's random source or, failing that, a fine-grained clock.
+std::uint16_t FirstTransactionNumber();

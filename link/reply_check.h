@@ -31,11 +31,11 @@ struct ExpectedReply {
     FrameCheck check;
 };
 
-// Checks an undoubled reply, its leading DLE ACK already dropped.
+// Checks an undoubled reply frame, from its DLE STX to its last check byte.
 ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply& expected);
 
-// True when `frame`, as it came off the line (DLEs doubled, perhaps behind one DLE ACK), is a
-// whole reply to the host with its trailer and check right, but from another node than
-// `expected.source` or for another TNS than `expected.tns`: the reply to some other request, such
-// as a late one to a request that timed out. Its length and STS are not looked at.
+// True when the undoubled `frame` is a reply to the host with its trailer and check right, but
+// from another node than `expected.source` or for another TNS than `expected.tns`: the reply to
+// some other request, such as a late one to a request that timed out. Its length and STS are not
+// looked at.
 bool IsReplyToAnotherRequest(std::span<const std::uint8_t> frame, const ExpectedReply& expected);

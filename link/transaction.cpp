@@ -7,6 +7,7 @@
 #include <span>
 
 #include "frame_codec.h"
+#include "frame_receiver.h"
 #include "port.h"
 #include "reply_check.h"
 #include "request_forms.h"
@@ -22,7 +23,10 @@ constexpr std::uint8_t kRefusedFamily = 255;
 // The host's own node address: SRC of every request, DST of every reply.
 constexpr std::uint8_t kHostNode = 1;
 constexpr unsigned kPollStepMs = 1;
+// How often a request that the controller refuses with DLE NAK is sent again.
+constexpr unsigned kNakRetries = 3;
 constexpr std::uint8_t kLinkAck[] = {kDle, kAck};
+constexpr std::uint8_t kLinkNak[] = {kDle, kNak};
 
 struct LastReply {
     bool replyReady;
@@ -31,9 +35,16 @@ struct LastReply {
     std::uint8_t replyFrame[kReplyFrameSize];
 };
 
-// The TNS of the next request, shared by every station and port.
-std::uint16_t transactionCounter = 0;
+// The TNS of the next request, shared by every station and port. It starts where the platform
+// says, a value that differs from load to load: a controller throws away a request whose SRC, CMD
+// and TNS equal those of the last one it took, so a load that started where the last one did
+// would lose its first request, and a late reply to the last load's request could pass for the
+// reply to this one's.
+std::uint16_t transactionCounter = FirstTransactionNumber();
 LastReply lastReply{};
+// The last link response sent on each port, DLE ACK or DLE NAK, repeated when the controller asks
+// with DLE ENQ; 0 until the first, when the answer is DLE NAK.
+std::uint8_t lastResponse[kPortSlots];
 
 void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns) {
     frame[0] = kDle;
@@ -45,48 +56,95 @@ void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns
     frame[kTnsHighOffset] = static_cast<std::uint8_t>(tns >> 8);
 }
 
-// Takes what arrives on the port into `buffer` until a whole frame is in, the buffer is full or
-// `timeoutMs` has passed; `received` counts the bytes as they came off the line. A whole reply to
-// another request that comes ahead of this one's, such as a late reply to a request that timed
-// out, is taken off the line and passed over: left to end the wait, it would fail this
-// transaction and leave this one's reply waiting to fail the next, and so on down the line.
-// False when bytes were waiting but could not be read.
-bool CollectReply(PortSlot& slot, std::span<std::uint8_t> buffer, const ExpectedReply& expected,
-                  std::uint16_t timeoutMs, std::size_t& received) {
-    const std::size_t checkLength = CheckLength(expected.check);
-    const std::uint32_t start = TickCount();
-    received = 0;
-    while (static_cast<std::uint32_t>(TickCount() - start) < timeoutMs) {
-        WaitForInput(slot, kPollStepMs);
-        const std::size_t waiting = BytesWaiting(slot);
-        if (waiting != 0) {
-            const auto room = buffer.subspan(received);
-            const std::size_t took = ReadBytes(slot, room.first(std::min(waiting, room.size())));
-            if (took == 0) {
-                return false;
-            }
-            received += took;
-            for (std::size_t whole = WholeFrameLength(buffer.first(received), checkLength);
-                 whole != 0 && IsReplyToAnotherRequest(buffer.first(whole), expected);
-                 whole = WholeFrameLength(buffer.first(received), checkLength)) {
-                std::memmove(buffer.data(), buffer.data() + whole, received - whole);
-                received -= whole;
-            }
-        }
-        if (received == buffer.size() || WholeFrameIn(buffer.first(received), checkLength)) {
+// One request on the line, from its first sending to the end of the wait for its reply.
+struct Exchange {
+    PortSlot& slot;
+    std::size_t comIndex;
+    std::span<const std::uint8_t> request;  // the request's frame as it goes on the line
+    ExpectedReply expected;
+    unsigned resent;
+    bool answered;  // this request's reply came, good or not
+    bool accepted;  // and passed every test: it is in lastReply.replyFrame
+    bool givenUp;   // the controller refused the request more often than it is sent again
+};
+
+void Respond(Exchange& exchange, std::span<const std::uint8_t> response) {
+    WriteBytes(exchange.slot, response);
+    lastResponse[exchange.comIndex] = response[1];
+}
+
+// A frame whose check is right is acknowledged as soon as it is in, whoever it is for: the
+// controller holds its next reply until it has an answer. A reply to another request, such as a
+// late one to a request that timed out, is then passed over; the first other reply frame is this
+// request's, kept when it passes every test.
+void TakeFrame(Exchange& exchange, std::span<const std::uint8_t> frame) {
+    Respond(exchange, kLinkAck);
+    if (exchange.answered || IsReplyToAnotherRequest(frame, exchange.expected)) {
+        return;
+    }
+    exchange.answered = true;
+    if (VerifyReply(frame, exchange.expected) == ReplyFault::kNone) {
+        std::memcpy(lastReply.replyFrame, frame.data(), frame.size());
+        exchange.accepted = true;
+    }
+}
+
+// Acts on one event on the line. DLE ACK needs no action: the reply, or the time-out, follows.
+void TakeEvent(Exchange& exchange, LineEvent event, const FrameReceiver& receiver) {
+    switch (event) {
+        case LineEvent::kFrame:
+            TakeFrame(exchange, ReceivedFrame(receiver));
             break;
+        case LineEvent::kBadFrame:
+            // The controller sends a frame that we refuse again.
+            Respond(exchange, kLinkNak);
+            break;
+        case LineEvent::kDleEnq:
+            Respond(exchange, lastResponse[exchange.comIndex] == kAck ? kLinkAck : kLinkNak);
+            break;
+        case LineEvent::kDleNak:
+            if (exchange.answered) {
+                break;
+            }
+            if (exchange.resent == kNakRetries) {
+                exchange.givenUp = true;
+                break;
+            }
+            ++exchange.resent;
+            WriteBytes(exchange.slot, exchange.request);
+            break;
+        case LineEvent::kDleAck:
+        case LineEvent::kNone:
+            break;
+    }
+}
+
+// Takes what arrives on the port until this request's reply is in, the controller has refused
+// the request for good, or `timeoutMs` has passed. Every byte read is taken through the receiver,
+// also those that follow the reply in the same read, so that no link symbol goes unanswered.
+// False when bytes were waiting but could not be read.
+bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs) {
+    FrameReceiver receiver;
+    StartReceiver(receiver, exchange.expected.check);
+    std::uint8_t receive[kReceiveBufferSize];
+    const std::uint32_t start = TickCount();
+    while (!exchange.answered && !exchange.givenUp &&
+           static_cast<std::uint32_t>(TickCount() - start) < timeoutMs) {
+        WaitForInput(exchange.slot, kPollStepMs);
+        const std::size_t waiting = BytesWaiting(exchange.slot);
+        if (waiting == 0) {
+            continue;
+        }
+        const std::size_t took =
+            ReadBytes(exchange.slot, {receive, std::min(waiting, kReceiveBufferSize)});
+        if (took == 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < took; ++i) {
+            TakeEvent(exchange, FeedReceiver(receiver, receive[i]), receiver);
         }
     }
     return true;
-}
-
-// Drops the controller's DLE ACK from the front of a received reply; only one.
-std::size_t DropLeadingAck(std::span<std::uint8_t> received) {
-    if (received.size() < 2 || received[0] != kDle || received[1] != kAck) {
-        return received.size();
-    }
-    std::memmove(received.data(), received.data() + 2, received.size() - 2);
-    return received.size() - 2;
 }
 
 }  // namespace
@@ -125,27 +183,22 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     FillHeader(send, station->plcAddress, tns);
     lastReply.replyKind = plan.kind;
     lastReply.replyDataLength = plan.dataLength;
-    const std::size_t checkLength = CheckLength(plan.check);
     const std::size_t frameLength =
-        DoubleDle(send, CloseFrame(send, plan.requestLength, plan.check), checkLength);
+        DoubleDle(send, CloseFrame(send, plan.requestLength, plan.check), CheckLength(plan.check));
     WriteBytes(*slot, {send, frameLength});
     lineBytes = static_cast<int>(frameLength);
 
-    const ExpectedReply expected{plan.replyLength, kHostNode, station->plcAddress, tns, plan.check};
-    std::uint8_t receive[kReceiveBufferSize];
-    std::size_t received = 0;
-    if (!CollectReply(*slot, receive, expected, station->timeoutMs, received)) {
+    Exchange exchange{*slot,
+                      station->comIndex,
+                      {send, frameLength},
+                      {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check},
+                      0,
+                      false,
+                      false,
+                      false};
+    if (!AwaitReply(exchange, station->timeoutMs) || !exchange.accepted) {
         return -1;
     }
-    received = UndoubleDle({receive, received}, checkLength);
-    received = DropLeadingAck({receive, received});
-    // Acknowledged whatever came, before it is checked.
-    WriteBytes(*slot, kLinkAck);
-
-    if (VerifyReply({receive, received}, expected) != ReplyFault::kNone) {
-        return -1;
-    }
-    std::memcpy(lastReply.replyFrame, receive, received);
     lastReply.replyReady = true;
     return 0;
 }

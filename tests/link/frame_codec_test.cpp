@@ -12,27 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "hex_bytes.h"
 #include "request_forms.h"
 
 namespace {
-
-using ByteVector = std::vector<std::uint8_t>;
-
-// Bytes written as hex pairs separated by single spaces: "10 02 01".
-ByteVector Bytes(std::string_view hex) {
-    ByteVector bytes;
-    for (std::size_t at = 0; at < hex.size(); at += 3) {
-        std::uint8_t byte = 0;
-        const char* pair = hex.data() + at;
-        const auto [end, error] =
-            std::from_chars(pair, pair + std::min<std::size_t>(2, hex.size() - at), byte, 16);
-        if (error != std::errc() || end != pair + 2) {
-            ADD_FAILURE() << "not a hex byte at " << at << " in " << hex;
-        }
-        bytes.push_back(byte);
-    }
-    return bytes;
-}
 
 ByteVector Text(std::string_view text) {
     return ByteVector(text.begin(), text.end());
@@ -127,44 +110,6 @@ TEST(FrameUndoubleTest, PairsAmongTheContentsCollapse) {
         EXPECT_EQ(ByteVector(frame.begin(), frame.begin() + static_cast<long>(length)),
                   Bytes(row.undoubled));
     }
-}
-
-struct ArrivalRow {
-    const char* line;  // a whole reply as it comes off the line
-    std::size_t checkLength;
-};
-
-const ArrivalRow kArrivalRows[] = {
-    {"10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69", 1},
-    {"10 02 01 01 4F 00 00 00 34 12 10 03 69", 1},
-    {"10 06 10 02 01 01 4F 00 00 00 34 12 10 03 7F F7", 2},
-    // A data byte 0x10 doubled and a BCC of 0x10.
-    {"10 06 10 02 01 01 4F 00 00 00 10 10 8F 10 03 10", 1},
-    // Node 16 and TNS 0x0110 doubled.
-    {"10 06 10 02 01 10 10 4F 00 10 10 01 34 12 10 03 49", 1},
-    // A CRC whose high byte is 0x10.
-    {"10 06 10 02 01 01 4F 00 00 00 84 12 10 03 7E 10", 2},
-    // A write reply.
-    {"10 06 10 02 01 01 4F 00 05 00 10 03 AA", 1},
-};
-
-TEST(FrameArrivalTest, WholeOnlyWithTheLastCheckByte) {
-    for (const ArrivalRow& row : kArrivalRows) {
-        SCOPED_TRACE(row.line);
-        const ByteVector bytes = Bytes(row.line);
-        for (std::size_t split = 0; split < bytes.size(); ++split) {
-            EXPECT_FALSE(WholeFrameIn({bytes.data(), split}, row.checkLength)) << split << " bytes";
-        }
-        EXPECT_TRUE(WholeFrameIn(bytes, row.checkLength));
-    }
-}
-
-TEST(FrameArrivalTest, BytesThatDoNotStartAFrameNeverMakeOne) {
-    EXPECT_FALSE(WholeFrameIn(Bytes("01 01 4F 00 00 00 34 12 10 03 69"), 1));
-    EXPECT_FALSE(WholeFrameIn(Bytes("10 06 10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"), 1));
-    EXPECT_FALSE(WholeFrameIn(Bytes("10 06"), 1));
-    // A trailer that is not DLE ETX.
-    EXPECT_FALSE(WholeFrameIn(Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 17 69"), 1));
 }
 
 struct PlanRow {

@@ -7,27 +7,6 @@
 
 namespace fs = std::filesystem;
 
-ByteVector Bytes(std::string_view hex) {
-    ByteVector bytes;
-    std::size_t at = 0;
-    while (at < hex.size()) {
-        if (hex[at] == ' ') {
-            ++at;
-            continue;
-        }
-        std::uint8_t byte = 0;
-        const auto [end, error] =
-            std::from_chars(hex.data() + at, hex.data() + hex.size(), byte, 16);
-        if (error != std::errc() || end != hex.data() + at + 2) {
-            throw std::invalid_argument("not a hex byte at " + std::to_string(at) + " in " +
-                                        std::string(hex));
-        }
-        bytes.push_back(byte);
-        at += 2;
-    }
-    return bytes;
-}
-
 Media::Media(const fs::path& path)
     : library_(path),
       openMedia_(library_.Bind<int(long&)>("_Z9OpenMediaRl")),
@@ -83,6 +62,40 @@ ByteVector ReadN7Element5(std::uint8_t stationId) {
             0xEE,      0xA2, 0x02, 0x07, 0x89, 0x05, 0x00};
 }
 
+void ExpectFrameLengthOfN7Element5(int lineBytes) {
+    EXPECT_GE(lineBytes, 17);
+    EXPECT_LE(lineBytes, 19);
+}
+
+ByteVector BccFrameOnLine(const ByteVector& contents) {
+    ByteVector frame{0x10, 0x02};
+    unsigned sum = 0;
+    for (const std::uint8_t byte : contents) {
+        frame.push_back(byte);
+        if (byte == 0x10) {
+            frame.push_back(byte);
+        }
+        sum += byte;
+    }
+    frame.insert(frame.end(), {0x10, 0x03, static_cast<std::uint8_t>(0x100 - (sum & 0xFF))});
+    return frame;
+}
+
+ByteVector RequestN7Element5OnLine(std::uint8_t node, std::uint16_t tns) {
+    return BccFrameOnLine({node, 0x01, 0x0F, 0x00, static_cast<std::uint8_t>(tns & 0xFF),
+                           static_cast<std::uint8_t>(tns >> 8), 0xA2, 0x02, 0x07, 0x89, 0x05,
+                           0x00});
+}
+
+ByteVector AnswerN7Element5(std::uint16_t tns) {
+    ByteVector answer{0x10, 0x06};
+    const ByteVector frame =
+        BccFrameOnLine({0x01, 0x01, 0x4F, 0x00, static_cast<std::uint8_t>(tns & 0xFF),
+                        static_cast<std::uint8_t>(tns >> 8), 0x34, 0x12});
+    answer.insert(answer.end(), frame.begin(), frame.end());
+    return answer;
+}
+
 std::vector<StationRecord> StandardStations() {
     constexpr std::uint8_t kSlc = kFamilySlc;
     return {
@@ -115,11 +128,76 @@ int MediaLineTest::OpenStations(const std::vector<StationRecord>& stations) {
     return media->Open();
 }
 
+std::uint16_t TnsOnLine(const ByteVector& frame) {
+    // The contents from DST on, undoubled, until the TNS is in.
+    ByteVector contents;
+    for (std::size_t i = 2; i < frame.size() && contents.size() < 6; ++i) {
+        contents.push_back(frame[i]);
+        if (frame[i] == 0x10) {
+            ++i;
+        }
+    }
+    EXPECT_EQ(contents.size(), 6u) << "no whole header in the request";
+    return contents.size() < 6 ? 0 : static_cast<std::uint16_t>(contents[4] | (contents[5] << 8));
+}
+
+ByteVector ReadBccFrame(const std::function<ByteVector()>& readByte) {
+    ByteVector frame;
+    bool dle = false;
+    for (ByteVector byte = readByte(); !byte.empty(); byte = readByte()) {
+        frame.push_back(byte[0]);
+        if (dle && byte[0] == 0x03 && frame.size() > 2) {
+            const ByteVector check = readByte();
+            frame.insert(frame.end(), check.begin(), check.end());
+            break;
+        }
+        dle = !dle && byte[0] == 0x10;
+    }
+    return frame;
+}
+
+void MediaLineTest::NumberNextRequestAs(std::uint16_t tns) {
+    using namespace std::chrono_literals;
+    int lineBytes = 0;
+    ASSERT_EQ(media->Write(ReadN7Element5(kNoWaitStation), lineBytes), -1);
+    const ByteVector sent = line.Read(static_cast<std::size_t>(lineBytes), 2000ms);
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(lineBytes));
+    const auto spend = static_cast<std::uint16_t>(tns - TnsOnLine(sent) - 1);
+    const ByteVector missing = ReadN7Element5(kMissingStation);
+    for (unsigned i = 0; i < spend; ++i) {
+        ASSERT_EQ(media->Write(missing, lineBytes), -1);
+    }
+}
+
+Outcome MediaLineTest::WriteWhile(const ByteVector& requestFrame,
+                                  const std::function<void()>& controller) {
+    std::thread worker(controller);
+    int lineBytes = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int result = media->Write(requestFrame, lineBytes);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    worker.join();
+    return Outcome{result, lineBytes, took};
+}
+
+Exchange MediaLineTest::TransactEchoing(const ByteVector& requestFrame) {
+    using namespace std::chrono_literals;
+    ByteVector request;
+    const Outcome outcome = WriteWhile(requestFrame, [&] {
+        request = ReadBccFrame([&] { return line.Read(1, 2000ms); });
+        if (request.size() > 8 && request[request.size() - 2] == 0x03) {
+            line.Write(AnswerN7Element5(TnsOnLine(request)));
+        }
+    });
+    return Exchange{outcome.result, outcome.lineBytes, request, line.Read(2, 300ms), outcome.took};
+}
+
 Exchange MediaLineTest::Transact(const ByteVector& requestFrame, std::size_t requestOnLine,
                                  const ByteVector& reply, Pace pace) {
     using namespace std::chrono_literals;
     ByteVector request;
-    std::thread controller([&] {
+    const Outcome outcome = WriteWhile(requestFrame, [&] {
         request = line.Read(requestOnLine, 2000ms);
         if (request.size() != requestOnLine || reply.empty()) {
             return;
@@ -130,11 +208,6 @@ Exchange MediaLineTest::Transact(const ByteVector& requestFrame, std::size_t req
             line.Write(reply);
         }
     });
-    int lineBytes = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const int result = media->Write(requestFrame, lineBytes);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    controller.join();
-    return Exchange{result, lineBytes, request, line.Read(2, 1000ms), took};
+    // The link module's answers are on the line before WriteMedia returns.
+    return Exchange{outcome.result, outcome.lineBytes, request, line.Read(2, 300ms), outcome.took};
 }

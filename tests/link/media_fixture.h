@@ -7,18 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "hex_bytes.h"
 #include "pty_line.h"
 #include "shared_library.h"
 #include "station_folder.h"
-
-using ByteVector = std::vector<std::uint8_t>;
-
-// Bytes written as hex pairs separated by spaces: "10 02 01".
-ByteVector Bytes(std::string_view hex);
 
 // What ReadMedia handed out.
 struct Handout {
@@ -55,6 +52,21 @@ class Media {
 // The header bytes that the link module fills hold 0xEE, which must not reach the line.
 ByteVector ReadN7Element5(std::uint8_t stationId);
 
+// The length of that read's frame on the line for BCC and node 1: 17 bytes, and one more for each
+// byte of the TNS that is a DLE, for a TNS not known to the test.
+void ExpectFrameLengthOfN7Element5(int lineBytes);
+
+// A frame with `contents` (DST to the last data byte) as a BCC station puts it on the line: DLE
+// STX, the contents with each DLE doubled, DLE ETX, the BCC.
+ByteVector BccFrameOnLine(const ByteVector& contents);
+
+// That read as the link module frames it for `node` with BCC and `tns`.
+ByteVector RequestN7Element5OnLine(std::uint8_t node, std::uint16_t tns);
+
+// The controller's answer to that read for node 1 with BCC, the data 0x1234, for any TNS: DLE ACK,
+// then the reply frame with its DLEs doubled.
+ByteVector AnswerN7Element5(std::uint16_t tns);
+
 // The stations that most tests use, all SLC 5/0x.
 inline constexpr std::uint8_t kBccStation = 3;          // COM1, node 1, BCC, 200 ms
 inline constexpr std::uint8_t kCrcStation = 4;          // COM1, node 1, CRC, 200 ms
@@ -84,6 +96,21 @@ struct Exchange {
     std::chrono::milliseconds took;
 };
 
+// What one WriteMedia left behind, for scripts that work the line themselves.
+struct Outcome {
+    int result;
+    int lineBytes;
+    std::chrono::milliseconds took;
+};
+
+// The TNS of a request frame as it came off the line (its DLEs doubled).
+std::uint16_t TnsOnLine(const ByteVector& frame);
+
+// Takes one BCC frame off the line through `readByte`, which gives the next byte or nothing when
+// none came: up to DLE ETX outside a DLE DLE pair, and the BCC after it. What came when the line
+// fell silent earlier.
+ByteVector ReadBccFrame(const std::function<ByteVector()>& readByte);
+
 class MediaLineTest : public ::testing::Test {
   protected:
     // Writes "DF1.cfg" with `stations`, links COM1 to the line and COM7 to nothing, loads
@@ -97,6 +124,16 @@ class MediaLineTest : public ::testing::Test {
     // answers with `reply` (nothing when it is empty); then takes the two bytes that follow.
     Exchange Transact(const ByteVector& requestFrame, std::size_t requestOnLine,
                       const ByteVector& reply, Pace pace = Pace::kAtOnce);
+    // The same, the controller answering AnswerN7Element5 with the TNS of the BCC request it took,
+    // however many of its bytes the TNS doubled.
+    Exchange TransactEchoing(const ByteVector& requestFrame);
+    // Runs WriteMedia with `requestFrame` while `controller` works the other end of the line.
+    Outcome WriteWhile(const ByteVector& requestFrame, const std::function<void()>& controller);
+
+    // Makes `tns` the TNS of the next request: a load starts numbering wherever it likes, so the
+    // number is learnt from a request to station 12 (COM1, no wait), then numbers are spent on
+    // station 10 (a port that is missing, no wait) until `tns` is next. Needs both stations.
+    void NumberNextRequestAs(std::uint16_t tns);
 
     StationFolder folder;
     PtyLine line;

@@ -13,8 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ByteVector kAnswerTns0 = Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69");
-
 StationRecord WithLine(StationRecord record, std::uint8_t baudCode, std::uint8_t dataBits,
                        std::uint8_t parity, std::uint8_t stopBits) {
     record.baudCode = baudCode;
@@ -65,6 +63,7 @@ bool DeviceHeld(const PtyLine& line) {
 
 TEST_F(MediaLineTest, AClosedPortPutsNothingOnTheLineAndFailsAfterTheTimeout) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
+    NumberNextRequestAs(0);
     EXPECT_TRUE(DeviceHeld(line));
     EXPECT_EQ(media->Close(), 0);
     EXPECT_FALSE(DeviceHeld(line));
@@ -84,7 +83,7 @@ TEST_F(MediaLineTest, CloseMediaLeavesPortsAboveCom32Open) {
     LoadMedia();
     ASSERT_EQ(media->Open(), 0);
     EXPECT_EQ(media->Close(), 0);
-    const Exchange exchange = Transact(ReadN7Element5(3), 17, kAnswerTns0);
+    const Exchange exchange = TransactEchoing(ReadN7Element5(3));
     EXPECT_EQ(exchange.result, 0);
     EXPECT_EQ(exchange.after, Bytes("10 06"));
     // Unloading the library closes it.
@@ -98,7 +97,7 @@ TEST_F(MediaLineTest, AMissingPortDoesNotFailTheLoadAndItsRequestsSendNothing) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
     int lineBytes = 0;
     EXPECT_EQ(media->Write(ReadN7Element5(kMissingStation), lineBytes), -1);
-    EXPECT_EQ(lineBytes, 17);
+    ExpectFrameLengthOfN7Element5(lineBytes);
     EXPECT_TRUE(line.Read(1, 100ms).empty());
 }
 
@@ -107,7 +106,7 @@ TEST_F(MediaLineTest, APortHeldByAnotherProgramIsNotOpened) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
     int lineBytes = 0;
     EXPECT_EQ(media->Write(ReadN7Element5(kNoWaitStation), lineBytes), -1);
-    EXPECT_EQ(lineBytes, 17);
+    ExpectFrameLengthOfN7Element5(lineBytes);
     EXPECT_TRUE(line.Read(1, 100ms).empty());
 }
 
@@ -128,7 +127,7 @@ TEST_F(MediaLineTest, AFileCutShortKeepsTheStationsAndPortsBeforeTheCut) {
     LinkCom(1, line.devicePath());
     LoadMedia();
     EXPECT_EQ(media->Open(), -1);
-    const Exchange exchange = Transact(ReadN7Element5(3), 17, kAnswerTns0);
+    const Exchange exchange = TransactEchoing(ReadN7Element5(3));
     EXPECT_EQ(exchange.result, 0);
 }
 

@@ -29,7 +29,11 @@ const ByteVector kAnswerTns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 34 12 10 03 
 
 class MediaTransactionTest : public MediaLineTest {
   protected:
-    void SetUp() override { ASSERT_EQ(OpenStations(StandardStations()), 0); }
+    // The worked examples number their requests from TNS 0.
+    void SetUp() override {
+        ASSERT_EQ(OpenStations(StandardStations()), 0);
+        NumberNextRequestAs(0);
+    }
 
     // Requests for the station on the missing port: each takes a TNS and fails at once.
     void UseTransactionNumbers(unsigned count) {
@@ -204,12 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  Bytes("84 12")}),
     TagOf<ArrivalRow>);
 
-TEST_F(MediaTransactionTest, NoAnswerIsStillAcknowledgedAndTakesItsTransactionNumber) {
+TEST_F(MediaTransactionTest, NoAnswerIsNotAcknowledgedAndTakesItsTransactionNumber) {
     const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17, {});
     EXPECT_EQ(exchange.request, kReadTns0);
     EXPECT_EQ(exchange.lineBytes, 17);
     EXPECT_EQ(exchange.result, -1);
-    EXPECT_EQ(exchange.after, kLinkAck);
+    EXPECT_EQ(exchange.after, ByteVector{});
     EXPECT_GE(exchange.took, 150ms);
     const Handout handout = media->Read();
     EXPECT_EQ(handout.result, -1);
@@ -217,11 +221,11 @@ TEST_F(MediaTransactionTest, NoAnswerIsStillAcknowledgedAndTakesItsTransactionNu
     ExpectCleanReadWithTns1();
 }
 
-TEST_F(MediaTransactionTest, TimeoutZeroAcknowledgesAtOnce) {
+TEST_F(MediaTransactionTest, TimeoutZeroFailsAtOnceWithNothingMoreOnTheLine) {
     const Exchange exchange = Transact(ReadN7Element5(kNoWaitStation), 17, {});
     EXPECT_EQ(exchange.request, kReadTns0);
     EXPECT_EQ(exchange.result, -1);
-    EXPECT_EQ(exchange.after, kLinkAck);
+    EXPECT_EQ(exchange.after, ByteVector{});
 }
 
 TEST_F(MediaTransactionTest, TransactionNumberWrapsAfter0xFFFF) {
@@ -240,7 +244,10 @@ struct FaultRow {
     const char* tag;
     std::uint8_t station;
     ByteVector answer;
+    ByteVector after;  // the link module's answer to it
 };
+
+const ByteVector kLinkNak = Bytes("10 15");
 
 void PrintTo(const FaultRow& row, std::ostream* out) {
     *out << row.tag;
@@ -249,14 +256,16 @@ void PrintTo(const FaultRow& row, std::ostream* out) {
 class MediaReplyFaultTest : public MediaTransactionTest,
                             public ::testing::WithParamInterface<FaultRow> {};
 
-// Each answer is right in everything but one point, its check made for its own contents.
-TEST_P(MediaReplyFaultTest, FailsAfterTheAcknowledgement) {
+// Each answer is right in everything but one point, its check made for its own contents unless
+// the check is the point. A frame whose check is right is acknowledged, one whose check or trailer
+// is wrong refused with DLE NAK, and bytes that make no frame get no answer.
+TEST_P(MediaReplyFaultTest, FailsWithTheLinkAnswerThatTheFrameEarns) {
     const FaultRow& row = GetParam();
     const std::size_t onLine = row.station == kCrcStation ? 18 : 17;
     const Exchange exchange = Transact(ReadN7Element5(row.station), onLine, row.answer);
     EXPECT_EQ(exchange.result, -1);
     EXPECT_EQ(exchange.lineBytes, static_cast<int>(onLine));
-    EXPECT_EQ(exchange.after, kLinkAck);
+    EXPECT_EQ(exchange.after, row.after);
     const Handout handout = media->Read();
     EXPECT_EQ(handout.result, -1);
     EXPECT_EQ(handout.count, 0);
@@ -264,24 +273,27 @@ TEST_P(MediaReplyFaultTest, FailsAfterTheAcknowledgement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, MediaReplyFaultTest,
-    ::testing::Values(
-        FaultRow{"OneDataByteTooMany", kBccStation,
-                 Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 56 10 03 13")},
-        FaultRow{"NoDleStx", kBccStation, Bytes("10 06 10 01 01 01 4F 00 00 00 34 12 10 03 69")},
-        FaultRow{"DstNotTheHost", kBccStation,
-                 Bytes("10 06 10 02 02 01 4F 00 00 00 34 12 10 03 68")},
-        FaultRow{"SrcNotTheStation", kBccStation,
-                 Bytes("10 06 10 02 01 02 4F 00 00 00 34 12 10 03 68")},
-        FaultRow{"CommandNotAReply", kBccStation,
-                 Bytes("10 06 10 02 01 01 0F 00 00 00 34 12 10 03 A9")},
-        FaultRow{"Status0x10", kBccStation,
-                 Bytes("10 06 10 02 01 01 4F 10 10 00 00 34 12 10 03 59")},
-        FaultRow{"AnotherTns", kBccStation, kAnswerTns1},
-        FaultRow{"TrailerNotDleEtx", kBccStation,
-                 Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 17 69")},
-        FaultRow{"WrongBcc", kBccStation, Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 6A")},
-        FaultRow{"WrongCrc", kCrcStation,
-                 Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 7F F6")}),
+    ::testing::Values(FaultRow{"OneDataByteTooMany", kBccStation,
+                               Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 56 10 03 13"), kLinkAck},
+                      FaultRow{"NoDleStx",
+                               kBccStation,
+                               Bytes("10 06 10 01 01 01 4F 00 00 00 34 12 10 03 69"),
+                               {}},
+                      FaultRow{"DstNotTheHost", kBccStation,
+                               Bytes("10 06 10 02 02 01 4F 00 00 00 34 12 10 03 68"), kLinkAck},
+                      FaultRow{"SrcNotTheStation", kBccStation,
+                               Bytes("10 06 10 02 01 02 4F 00 00 00 34 12 10 03 68"), kLinkAck},
+                      FaultRow{"CommandNotAReply", kBccStation,
+                               Bytes("10 06 10 02 01 01 0F 00 00 00 34 12 10 03 A9"), kLinkAck},
+                      FaultRow{"Status0x10", kBccStation,
+                               Bytes("10 06 10 02 01 01 4F 10 10 00 00 34 12 10 03 59"), kLinkAck},
+                      FaultRow{"AnotherTns", kBccStation, kAnswerTns1, kLinkAck},
+                      FaultRow{"TrailerNotDleEtx", kBccStation,
+                               Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 17 69"), kLinkNak},
+                      FaultRow{"WrongBcc", kBccStation,
+                               Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 6A"), kLinkNak},
+                      FaultRow{"WrongCrc", kCrcStation,
+                               Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 7F F6"), kLinkNak}),
     TagOf<FaultRow>);
 
 struct RefusalRow {
@@ -354,15 +366,21 @@ TEST_F(MediaTransactionTest, ALateAnswerIsPassedOverForTheNextTransactionsOwn) {
                                        Bytes("10 06 10 02 01 01 4F 00 01 00 78 56 10 03 E0"));
     EXPECT_EQ(exchange.request, kReadTns1);
     EXPECT_EQ(exchange.result, 0);
+    // Both frames acknowledged: the controller holds its next reply until it has an answer.
     EXPECT_EQ(exchange.after, kLinkAck);
+    EXPECT_EQ(line.Read(2, 300ms), kLinkAck);
     EXPECT_EQ(media->Read().data, Bytes("78 56"));
 }
 
-TEST_F(MediaTransactionTest, MoreBytesThanTheReceiveBufferHoldsEndTheWait) {
-    const Exchange exchange = Transact(ReadN7Element5(kPatientStation), 17, ByteVector(1100, 0x55));
-    EXPECT_EQ(exchange.result, -1);
+// Noise of more bytes than one read takes, then the reply: the noise is dropped, the reply taken.
+TEST_F(MediaTransactionTest, NoiseAheadOfTheReplyIsDropped) {
+    ByteVector answer = kAnswerTns0;
+    answer.insert(answer.begin(), 1100, 0x55);
+    const Exchange exchange = Transact(ReadN7Element5(kPatientStation), 17, answer);
+    EXPECT_EQ(exchange.result, 0);
     EXPECT_EQ(exchange.after, kLinkAck);
     EXPECT_LT(exchange.took, 1500ms);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
 }
 
 }  // namespace

@@ -29,14 +29,6 @@ using std::chrono::milliseconds;
 constexpr std::uint8_t kStation = 3;
 constexpr std::uint16_t kTimeoutMs = 200;
 
-// The answers to a read of N7 element 5 (0x1234) by TNS, worked out by hand.
-ByteVector Answer(std::uint8_t tns) {
-    const ByteVector answers[] = {Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"),
-                                  Bytes("10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68"),
-                                  Bytes("10 06 10 02 01 01 4F 00 02 00 34 12 10 03 67")};
-    return answers[tns];
-}
-
 milliseconds ThreadProcessorTime() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -69,7 +61,7 @@ class DeviceFaultTest : public ::testing::Test {
         const milliseconds processorBefore = ThreadProcessorTime();
         EXPECT_EQ(media->Write(ReadN7Element5(kStation), lineBytes), -1);
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(lineBytes, 17);
+        ExpectFrameLengthOfN7Element5(lineBytes);
         EXPECT_LT(took, 1500ms);
         EXPECT_LT(ThreadProcessorTime() - processorBefore, milliseconds(kTimeoutMs / 2));
         const Handout handout = media->Read();
@@ -77,11 +69,12 @@ class DeviceFaultTest : public ::testing::Test {
         EXPECT_EQ(handout.count, 0);
     }
 
-    // A request that `controller` answers in full with the answer for `tns`.
-    void ExpectAnswered(ControllerLine& controller, std::uint8_t tns) {
+    // A request that `controller` answers in full.
+    void ExpectAnswered(ControllerLine& controller) {
         std::thread answering([&] {
-            if (controller.Read(17, 2000ms).size() == 17) {
-                controller.Write(Answer(tns));
+            const ByteVector request = ReadBccFrame([&] { return controller.Read(1, 2000ms); });
+            if (request.size() >= 17) {
+                controller.Write(AnswerN7Element5(TnsOnLine(request)));
             }
         });
         int lineBytes = 0;
@@ -112,7 +105,7 @@ TEST_F(DeviceFaultTest, FarEndHangingUpMidReplyFailsCleanlyAndReopeningRecovers)
     PointCom1At(second.devicePath());
     EXPECT_EQ(media->Close(), 0);
     ASSERT_EQ(media->Open(), 0);
-    ExpectAnswered(second, 2);
+    ExpectAnswered(second);
 }
 
 TEST_F(DeviceFaultTest, APortHeldByAnotherProgramOpensOnceItIsLetGo) {
@@ -127,7 +120,7 @@ TEST_F(DeviceFaultTest, APortHeldByAnotherProgramOpensOnceItIsLetGo) {
 
     close(other);
     ASSERT_EQ(media->Open(), 0);
-    ExpectAnswered(controller, 1);
+    ExpectAnswered(controller);
 }
 
 struct TargetCase {
@@ -172,7 +165,7 @@ TEST_P(ComLinkTarget, RequestsFailCleanlyUntilTheLinkNamesADevice) {
     ControllerLine controller;
     PointCom1At(controller.devicePath());
     ASSERT_EQ(media->Open(), 0);
-    ExpectAnswered(controller, 1);
+    ExpectAnswered(controller);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ComLinkTarget, ::testing::ValuesIn(kTargets), CaseName());

@@ -24,7 +24,10 @@ const ByteVector kAnswer5678Tns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 78 56 10
 
 class LateReplyTest : public MediaLineTest {
   protected:
-    void SetUp() override { ASSERT_EQ(OpenStations(StandardStations()), 0); }
+    void SetUp() override {
+        ASSERT_EQ(OpenStations(StandardStations()), 0);
+        NumberNextRequestAs(0);
+    }
 
     // One WriteMedia while the controller takes the request off the line and then puts `first`
     // on it, and `second` after `gap`.
@@ -40,7 +43,7 @@ class LateReplyTest : public MediaLineTest {
         int lineBytes = 0;
         const int result = media->Write(ReadN7Element5(kPatientStation), lineBytes);
         controller.join();
-        return Exchange{result, lineBytes, request, line.Read(2, 1000ms), {}};
+        return Exchange{result, lineBytes, request, line.Read(2, 300ms), {}};
     }
 };
 
@@ -62,13 +65,14 @@ TEST_F(LateReplyTest, RepliesToOtherRequestsArrivingDuringTheWaitArePassedOver) 
     EXPECT_EQ(media->Read().data, Bytes("78 56"));
 }
 
-TEST_F(LateReplyTest, AReplyForThisTnsWithAWrongCheckStillFailsAtOnce) {
-    // Not a reply to another request: it ends the wait and fails, as any damaged reply does.
-    const auto start = std::chrono::steady_clock::now();
-    const Exchange exchange = Transact(ReadN7Element5(kPatientStation), 17,
+TEST_F(LateReplyTest, AReplyWithAWrongCheckIsRefusedAndAwaitedAgain) {
+    // Nothing of a frame whose check is wrong can be trusted, its TNS neither: it is refused with
+    // DLE NAK, and the wait goes on for the controller to send it again; none comes here.
+    const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17,
                                        Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 6A"));
     EXPECT_EQ(exchange.result, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(exchange.after, Bytes("10 15"));
+    EXPECT_GE(exchange.took, 150ms);
 }
 
 TEST_F(LateReplyTest, BytesLeftOnTheLineBeforeOpenMediaAreNotTakenAsAReply) {
@@ -80,6 +84,7 @@ TEST_F(LateReplyTest, BytesLeftOnTheLineBeforeOpenMediaAreNotTakenAsAReply) {
     std::this_thread::sleep_for(50ms);
     LoadMedia();
     ASSERT_EQ(media->Open(), 0);
+    NumberNextRequestAs(0);
     const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17, kAnswer5678Tns0);
     EXPECT_EQ(exchange.request, kReadTns0);
     EXPECT_EQ(exchange.result, 0);

@@ -71,6 +71,15 @@ class LinkStationFileTest : public ::testing::Test {
         return {result, lineBytes};
     }
 
+    // A request for `station` goes to `node` on COM2 and nowhere else.
+    void ExpectRequestOnCom2(std::uint8_t station, std::uint8_t node) {
+        const auto [result, lineBytes] = Request(station);
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(com1.Read(1, 50ms).empty());
+        const ByteVector sent = com2.Read(static_cast<std::size_t>(lineBytes), 1000ms);
+        EXPECT_EQ(sent, RequestN7Element5OnLine(node, TnsOnLine(sent)));
+    }
+
     StationFolder folder;
     PtyLine com1;
     PtyLine com2;
@@ -110,9 +119,7 @@ TEST_F(LinkStationFileTest, RecordsPastTheTablesOpenNoPortAndTakeNoRequest) {
     EXPECT_TRUE(DeviceHeld(com2));
     EXPECT_EQ(Request(255), std::make_pair(-1, 0));
     EXPECT_EQ(Request(4), std::make_pair(-1, 0));
-    EXPECT_EQ(Request(6), std::make_pair(-1, 17));
-    EXPECT_TRUE(com1.Read(1, 50ms).empty());
-    EXPECT_EQ(com2.Read(17, 1000ms), Bytes("10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6"));
+    ExpectRequestOnCom2(6, 1);
 }
 
 TEST_F(LinkStationFileTest, DuplicateIdsOpenEachPortAndTheLaterRecordServes) {
@@ -121,10 +128,7 @@ TEST_F(LinkStationFileTest, DuplicateIdsOpenEachPortAndTheLaterRecordServes) {
               0);
     EXPECT_TRUE(DeviceHeld(com1));
     EXPECT_TRUE(DeviceHeld(com2));
-    EXPECT_EQ(Request(5), std::make_pair(-1, 17));
-    EXPECT_TRUE(com1.Read(1, 50ms).empty());
-    // To node 2 on COM2: 02 01 0F 00 00 00 A2 02 07 89 05 00 add up to 4B, so the BCC is B5.
-    EXPECT_EQ(com2.Read(17, 1000ms), Bytes("10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5"));
+    ExpectRequestOnCom2(5, 2);
 }
 
 TEST_F(LinkStationFileTest, RecordsAfterTheCountAreNotRead) {
@@ -183,13 +187,12 @@ TEST_F(LinkStationFileTest, EveryByteValueInEveryFieldGivesACleanResult) {
                 EXPECT_GE(lineBytes, 17);
                 EXPECT_LE(lineBytes, 21);
             }
-            // The request and the DLE ACK that ends every wait, when the port opened.
+            // The request alone, when the port opened: no frame came, so nothing is answered.
             if (deviceDecides) {
-                com1.Read(static_cast<std::size_t>(lineBytes) + 2, 50ms);
+                com1.Read(static_cast<std::size_t>(lineBytes), 50ms);
             } else if (opens && !refused && station.plcFamily != 255) {
-                const ByteVector onLine =
-                    com1.Read(static_cast<std::size_t>(lineBytes) + 2, 1000ms);
-                ASSERT_EQ(onLine.size(), static_cast<std::size_t>(lineBytes) + 2);
+                const ByteVector onLine = com1.Read(static_cast<std::size_t>(lineBytes), 1000ms);
+                ASSERT_EQ(onLine.size(), static_cast<std::size_t>(lineBytes));
                 EXPECT_EQ(onLine[0], 0x10);
                 EXPECT_EQ(onLine[1], 0x02);
             }

@@ -1,0 +1,53 @@
+// The receiving side of the DF1 full-duplex line: takes the bytes that come off the line one at a
+// time and tells, as each frame or link symbol ends, what it was. Pure logic over one byte at a
+// time; it knows no port and no clock, and it holds the frame being received in fixed storage.
+//
+// Between frames the other station sends link symbols: DLE ACK (it took our frame), DLE NAK (it
+// refused it: send it again) and DLE ENQ (what was your last response?). Any other byte between
+// frames is dropped. A frame runs from DLE STX to DLE ETX and its check; inside it a DLE DLE pair
+// is one data byte, DLE STX starts the frame afresh (the start of the old one was lost), and a
+// DLE before any other byte spoils the frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "frame_codec.h"
+
+inline constexpr std::uint8_t kNak = 0x15;
+inline constexpr std::uint8_t kEnq = 0x05;
+
+// The longest frame taken in, after undoubling, from DLE STX to its last check byte. A reply never
+// exceeds 255 bytes; anything longer is refused as a whole.
+inline constexpr std::size_t kLongestReceivedFrame = 255;
+
+enum class LineEvent : std::uint8_t {
+    kNone,  // the byte ended nothing
+    kDleAck,
+    kDleNak,
+    kDleEnq,
+    kFrame,     // a frame whose trailer and check are right: ReceivedFrame holds it
+    kBadFrame,  // a frame to refuse: wrong check, too long, or spoiled by a stray DLE
+};
+
+struct FrameReceiver {
+    enum class State : std::uint8_t { kIdle, kIdleDle, kContents, kContentsDle, kCheck };
+
+    FrameCheck check;
+    State state;
+    bool tooLong;              // the frame outgrew `frame`; it is refused when it ends
+    std::size_t length;        // bytes of `frame` filled
+    std::size_t checkPending;  // check bytes still to come
+    // The frame undoubled: DLE STX, the contents, DLE ETX and the check.
+    std::uint8_t frame[kLongestReceivedFrame];
+};
+
+// A receiver that waits for the start of a frame, for a station with `check`.
+void StartReceiver(FrameReceiver& receiver, FrameCheck check);
+
+// Takes the next byte off the line.
+LineEvent FeedReceiver(FrameReceiver& receiver, std::uint8_t byte);
+
+// The frame that the last kFrame event ended, undoubled; valid until the next byte is fed.
+std::span<const std::uint8_t> ReceivedFrame(const FrameReceiver& receiver);

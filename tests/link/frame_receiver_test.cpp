@@ -1,0 +1,135 @@
+// The receiving side of the line, byte by byte: frames whole only with their last check byte,
+// link symbols between frames, and the frames it must refuse. Every frame here is a worked
+// example or was computed by hand.
+#include "frame_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hex_bytes.h"
+
+namespace {
+
+// What a run of line bytes amounted to: one letter per event, "A" DLE ACK, "N" DLE NAK, "E" DLE
+// ENQ, "F" a good frame, "B" a frame to refuse; and the good frames' bytes.
+struct Events {
+    std::string kinds;
+    std::vector<ByteVector> frames;
+};
+
+Events Feed(const ByteVector& line, FrameCheck check) {
+    FrameReceiver receiver;
+    StartReceiver(receiver, check);
+    Events events;
+    for (const std::uint8_t byte : line) {
+        switch (FeedReceiver(receiver, byte)) {
+            case LineEvent::kDleAck:
+                events.kinds += 'A';
+                break;
+            case LineEvent::kDleNak:
+                events.kinds += 'N';
+                break;
+            case LineEvent::kDleEnq:
+                events.kinds += 'E';
+                break;
+            case LineEvent::kFrame: {
+                events.kinds += 'F';
+                const auto frame = ReceivedFrame(receiver);
+                events.frames.emplace_back(frame.begin(), frame.end());
+                break;
+            }
+            case LineEvent::kBadFrame:
+                events.kinds += 'B';
+                break;
+            case LineEvent::kNone:
+                break;
+        }
+    }
+    return events;
+}
+
+struct ArrivalRow {
+    const char* line;  // a whole reply as it comes off the line
+    FrameCheck check;
+    const char* frame;  // the frame undoubled
+};
+
+const ArrivalRow kArrivalRows[] = {
+    {"10 02 01 01 4F 00 00 00 34 12 10 03 69", FrameCheck::kBcc,
+     "10 02 01 01 4F 00 00 00 34 12 10 03 69"},
+    {"10 02 01 01 4F 00 00 00 34 12 10 03 7F F7", FrameCheck::kCrc,
+     "10 02 01 01 4F 00 00 00 34 12 10 03 7F F7"},
+    // A data byte 0x10 doubled and a BCC of 0x10.
+    {"10 02 01 01 4F 00 00 00 10 10 8F 10 03 10", FrameCheck::kBcc,
+     "10 02 01 01 4F 00 00 00 10 8F 10 03 10"},
+    // Node 16 and TNS 0x0110 doubled.
+    {"10 02 01 10 10 4F 00 10 10 01 34 12 10 03 49", FrameCheck::kBcc,
+     "10 02 01 10 4F 00 10 01 34 12 10 03 49"},
+    // A CRC whose high byte is 0x10: check bytes are never doubled.
+    {"10 02 01 01 4F 00 00 00 84 12 10 03 7E 10", FrameCheck::kCrc,
+     "10 02 01 01 4F 00 00 00 84 12 10 03 7E 10"},
+    // A write reply.
+    {"10 02 01 01 4F 00 05 00 10 03 AA", FrameCheck::kBcc, "10 02 01 01 4F 00 05 00 10 03 AA"},
+};
+
+TEST(FrameReceiverTest, AFrameIsWholeOnlyWithItsLastCheckByte) {
+    for (const ArrivalRow& row : kArrivalRows) {
+        SCOPED_TRACE(row.line);
+        const ByteVector line = Bytes(row.line);
+        FrameReceiver receiver;
+        StartReceiver(receiver, row.check);
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            EXPECT_EQ(FeedReceiver(receiver, line[i]), LineEvent::kNone) << "byte " << i;
+        }
+        ASSERT_EQ(FeedReceiver(receiver, line.back()), LineEvent::kFrame);
+        const auto frame = ReceivedFrame(receiver);
+        EXPECT_EQ(ByteVector(frame.begin(), frame.end()), Bytes(row.frame));
+    }
+}
+
+struct StreamRow {
+    const char* name;
+    const char* line;
+    const char* events;
+    FrameCheck check = FrameCheck::kBcc;
+};
+
+const StreamRow kStreamRows[] = {
+    {"the controller's ACK, then its reply", "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69", "AF"},
+    {"two ACKs ahead of the reply", "10 06 10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69", "AAF"},
+    {"NAK and ENQ", "10 15 10 05", "NE"},
+    {"two frames in one read, an ENQ between",
+     "10 02 01 01 4F 00 00 00 34 12 10 03 69 10 05 10 02 01 01 4F 00 05 00 10 03 AA", "FEF"},
+    {"stray bytes between frames are dropped",
+     "00 FF 03 10 02 01 01 4F 00 05 00 10 03 AA 41 10 10 06", "FA"},
+    {"a wrong BCC", "10 02 01 01 4F 00 00 00 34 12 10 03 68", "B"},
+    {"a wrong CRC", "10 02 01 01 4F 00 00 00 34 12 10 03 7F F6", "B", FrameCheck::kCrc},
+    {"a single DLE inside a frame spoils it; the rest is dropped",
+     "10 02 01 01 4F 00 10 00 00 34 12 10 03 69", "B"},
+    {"a frame that lost its end is dropped for the one that starts",
+     "10 02 01 01 4F 10 02 01 01 4F 00 05 00 10 03 AA", "F"},
+    {"a frame too short for a header", "10 02 01 01 10 03 FE", "B"},
+    {"a symbol inside a frame spoils the frame", "10 02 01 01 4F 00 10 06 00 00 10 03 AF", "B"},
+};
+
+TEST(FrameReceiverTest, EventsOfALine) {
+    for (const StreamRow& row : kStreamRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Feed(Bytes(row.line), row.check).kinds, row.events);
+    }
+}
+
+TEST(FrameReceiverTest, AFrameLongerThanAnyReplyIsRefusedAndTheNextTakenWhole) {
+    ByteVector line = Bytes("10 02 01 01 4F 00 00 00");
+    line.resize(line.size() + 300, 0x00);
+    const ByteVector end = Bytes("10 03 AF 10 02 01 01 4F 00 05 00 10 03 AA");
+    line.insert(line.end(), end.begin(), end.end());
+    const Events events = Feed(line, FrameCheck::kBcc);
+    EXPECT_EQ(events.kinds, "BF");
+    ASSERT_EQ(events.frames.size(), 1u);
+    EXPECT_EQ(events.frames[0], Bytes("10 02 01 01 4F 00 05 00 10 03 AA"));
+}
+
+}  // namespace

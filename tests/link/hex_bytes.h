@@ -1,0 +1,33 @@
+// Byte vectors written as hex pairs separated by spaces, as the tests' worked examples are.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+using ByteVector = std::vector<std::uint8_t>;
+
+// "10 02 01" as its three bytes; a pair that is not hex fails the test that wrote it.
+inline ByteVector Bytes(std::string_view hex) {
+    ByteVector bytes;
+    std::size_t at = 0;
+    while (at < hex.size()) {
+        if (hex[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::uint8_t byte = 0;
+        const auto [end, error] =
+            std::from_chars(hex.data() + at, hex.data() + hex.size(), byte, 16);
+        if (error != std::errc() || end != hex.data() + at + 2) {
+            ADD_FAILURE() << "not a hex byte at " << at << " in " << hex;
+            return bytes;
+        }
+        bytes.push_back(byte);
+        at += 2;
+    }
+    return bytes;
+}
