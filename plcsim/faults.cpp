@@ -30,6 +30,10 @@ FaultDraw FaultSource::Next() {
     const unsigned span = rates_.delayMaxMs - rates_.delayMinMs + 1;
     draw.delayMs = rates_.delayMinMs + static_cast<unsigned>(random_() % span);
     draw.status = kErrorStatuses[random_() % std::size(kErrorStatuses)];
+    // Drawn after the rest, so that a seed gives the other faults the run that the soak figures
+    // were recorded with.
+    draw.nakRequest = roll(rates_.nakRequest);
+    draw.loseAck = roll(rates_.loseAck);
     return draw;
 }
 
@@ -65,15 +69,22 @@ std::string FaultTally::Add(const FaultDraw& applied) {
     name(applied.stale, stale, "stale");
     name(applied.delay, delay, "delay=" + std::to_string(applied.delayMs));
     name(applied.noAck, noAck, "no-ack");
+    name(applied.nakRequest, nakRequest, "nak-request");
+    name(applied.loseAck, loseAck, "lose-ack");
     return names.empty() ? "-" : names;
 }
 
-std::string FaultTally::Summary() const {
-    return "plcsim faults: " + std::to_string(requests) + " requests; drop " +
-           std::to_string(drop) + ", corrupt " + std::to_string(corrupt) + ", delay " +
-           std::to_string(delay) + ", no-ack " + std::to_string(noAck) + ", error-sts " +
-           std::to_string(errorSts) + ", wrong-tns " + std::to_string(wrongTns) + ", stale " +
-           std::to_string(stale);
+std::string FaultTally::Summary(bool withLinkFaults) const {
+    std::string text = "plcsim faults: " + std::to_string(requests) + " requests; drop " +
+                       std::to_string(drop) + ", corrupt " + std::to_string(corrupt) + ", delay " +
+                       std::to_string(delay) + ", no-ack " + std::to_string(noAck) +
+                       ", error-sts " + std::to_string(errorSts) + ", wrong-tns " +
+                       std::to_string(wrongTns) + ", stale " + std::to_string(stale);
+    if (withLinkFaults) {
+        text +=
+            ", nak-request " + std::to_string(nakRequest) + ", lose-ack " + std::to_string(loseAck);
+    }
+    return text;
 }
 
 }  // namespace plcsim

@@ -11,18 +11,24 @@ namespace plcsim {
 
 // How often each fault strikes, in percent of the requests addressed to this node.
 struct FaultRates {
-    unsigned drop = 0;      // request taken in silence: no ACK, no reply
-    unsigned corrupt = 0;   // reply sent with a wrong check
-    unsigned delay = 0;     // answer held back delayMinMs to delayMaxMs
-    unsigned noAck = 0;     // reply sent without the DLE ACK in front
-    unsigned errorSts = 0;  // command refused: a reply with an error STS and no data
-    unsigned wrongTns = 0;  // reply carrying a TNS that belongs to no recent request
-    unsigned stale = 0;     // the reply to the request before goes out again ahead of this one's
+    unsigned drop = 0;        // request lost on the line: no ACK, no reply
+    unsigned corrupt = 0;     // reply sent with a wrong check; whole when sent again after a NAK
+    unsigned delay = 0;       // reply held back delayMinMs to delayMaxMs; the request ACKed at once
+    unsigned noAck = 0;       // the request's DLE ACK left out; the reply comes all the same
+    unsigned errorSts = 0;    // command refused: a reply with an error STS and no data
+    unsigned wrongTns = 0;    // reply carrying a TNS that belongs to no recent request
+    unsigned stale = 0;       // the reply to the request before goes out again ahead of this one's
+    unsigned nakRequest = 0;  // request taken as corrupted: refused with DLE NAK once
+    unsigned loseAck = 0;     // the host's DLE ACK for the reply lost, so the reply is asked about
     unsigned delayMinMs = 500;
     unsigned delayMaxMs = 500;
     unsigned seed = 1;
 
-    bool Any() const { return drop + corrupt + delay + noAck + errorSts + wrongTns + stale > 0; }
+    bool Any() const {
+        return drop + corrupt + delay + noAck + errorSts + wrongTns + stale > 0 || AnyLinkFault();
+    }
+    // The faults of the link's acknowledgements, which have counts of their own in the summary.
+    bool AnyLinkFault() const { return nakRequest + loseAck > 0; }
 };
 
 // The faults drawn for one request.
@@ -34,12 +40,15 @@ struct FaultDraw {
     bool errorSts = false;
     bool wrongTns = false;
     bool stale = false;
+    bool nakRequest = false;
+    bool loseAck = false;
     unsigned delayMs = 0;
     std::uint8_t status = 0;  // the STS of an error reply
 };
 
 // Draws every fault for every request, in a fixed order, so the run that a seed gives does not
-// depend on which faults are switched on.
+// depend on which faults are switched on. A request refused with DLE NAK and sent again keeps the
+// faults drawn for it: it is the same request.
 class FaultSource {
   public:
     explicit FaultSource(const FaultRates& rates) : rates_(rates), random_(rates.seed) {}
@@ -70,11 +79,15 @@ struct FaultTally {
     unsigned long errorSts = 0;
     unsigned long wrongTns = 0;
     unsigned long stale = 0;
+    unsigned long nakRequest = 0;
+    unsigned long loseAck = 0;
 
     // Counts the faults applied to one request and names them: "drop", "delay=80,corrupt", "-".
     std::string Add(const FaultDraw& applied);
-    // "plcsim faults: 2000 requests; drop 41, corrupt 38, ..." for the end of a run.
-    std::string Summary() const;
+    // "plcsim faults: 2000 requests; drop 41, corrupt 38, ..." for the end of a run. The counts of
+    // nak-request and lose-ack follow with `withLinkFaults`, so that the line of a run without
+    // them keeps the fields that the soak reads.
+    std::string Summary(bool withLinkFaults) const;
 };
 
 }  // namespace plcsim

@@ -5,11 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace plcsim {
 
@@ -32,18 +32,6 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
         count -= static_cast<std::size_t>(written);
     }
     return true;
-}
-
-void AddNanoseconds(timespec& at, long nanoseconds) {
-    at.tv_nsec += nanoseconds;
-    while (at.tv_nsec >= 1'000'000'000L) {
-        at.tv_nsec -= 1'000'000'000L;
-        ++at.tv_sec;
-    }
-}
-
-bool Before(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 }  // namespace
@@ -120,27 +108,42 @@ void ClosePtyLine(PtyLine& line) {
     }
 }
 
-bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing& pacing) {
-    if (pacing.nanosecondsPerCharacter == 0) {
-        return WriteAll(line.master, bytes.data(), bytes.size());
+std::int64_t PacedOutput::Queue(std::span<const std::uint8_t> bytes, std::int64_t nowNs) {
+    if (next_ == waiting_.size()) {
+        // The first character starts now, or when the line is through with the last one sent.
+        waiting_.clear();
+        next_ = 0;
+        lineFreeNs_ = std::max(nowNs, lineFreeNs_);
+        nextDueNs_ = lineFreeNs_ + nanosecondsPerCharacter_;
     }
-    // The first character starts now, or when the line is through with the last one sent.
-    timespec due{};
-    clock_gettime(CLOCK_MONOTONIC, &due);
-    if (Before(due, pacing.lineFree)) {
-        due = pacing.lineFree;
+    waiting_.insert(waiting_.end(), bytes.begin(), bytes.end());
+    lineFreeNs_ += nanosecondsPerCharacter_ * static_cast<std::int64_t>(bytes.size());
+    return lineFreeNs_;
+}
+
+bool PacedOutput::Send(int fd, std::int64_t nowNs) {
+    std::size_t due = waiting_.size() - next_;
+    if (nanosecondsPerCharacter_ != 0 && due > 0) {
+        // A wake-up that came late writes the characters whose time has passed together.
+        due = nowNs < nextDueNs_
+                  ? 0
+                  : std::min(due, static_cast<std::size_t>((nowNs - nextDueNs_) /
+                                                           nanosecondsPerCharacter_) +
+                                      1);
     }
-    // A character reaches the other end when its last stop bit is through.
-    for (std::uint8_t byte : bytes) {
-        AddNanoseconds(due, pacing.nanosecondsPerCharacter);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-        }
-        pacing.lineFree = due;
-        if (!WriteAll(line.master, &byte, 1)) {
-            return false;
-        }
+    if (due == 0) {
+        return true;
     }
+    if (!WriteAll(fd, waiting_.data() + next_, due)) {
+        return false;
+    }
+    next_ += due;
+    nextDueNs_ += nanosecondsPerCharacter_ * static_cast<std::int64_t>(due);
     return true;
+}
+
+std::int64_t PacedOutput::NextDueNs() const {
+    return next_ < waiting_.size() ? nextDueNs_ : -1;
 }
 
 }  // namespace plcsim

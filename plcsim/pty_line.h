@@ -2,10 +2,11 @@
 // its device where a station folder expects a COM port.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace plcsim {
 
@@ -25,16 +26,29 @@ std::string OpenPtyLine(const std::string& link, PtyLine& line);
 // Removes the link if it still names this line's device, and closes both ends.
 void ClosePtyLine(PtyLine& line);
 
-// Line pacing: the time one character takes at `baud` with `bitsPerCharacter` (start, data,
-// parity and stop bits); zero sends at once. `lineFree` is when the last character sent is
-// through, so that characters sent in two calls follow each other as closely as in one.
-struct Pacing {
-    long nanosecondsPerCharacter = 0;
-    timespec lineFree{};
-};
+// What plcsim sends, paced at the line rate. A character takes `nanosecondsPerCharacter` to
+// cross the line (start, data, parity and stop bits at the baud rate) and is written to the master
+// when its last stop bit would be through; zero writes every byte at once. The bytes wait here
+// rather than in a sleep, so that the loop that owns the line keeps taking what the host sends
+// while an answer goes out. Times are on the monotonic clock, in nanoseconds.
+class PacedOutput {
+  public:
+    explicit PacedOutput(long nanosecondsPerCharacter)
+        : nanosecondsPerCharacter_(nanosecondsPerCharacter) {}
 
-// Writes `bytes` to the master, each one no earlier than the line rate lets it go. False when
-// the write fails.
-bool SendPaced(const PtyLine& line, std::span<const std::uint8_t> bytes, Pacing& pacing);
+    // Puts `bytes` behind those still waiting; returns when the last of them will be through.
+    std::int64_t Queue(std::span<const std::uint8_t> bytes, std::int64_t nowNs);
+    // Writes to `fd` every waiting byte whose time has come by `nowNs`. False when a write fails.
+    bool Send(int fd, std::int64_t nowNs);
+    // When the next waiting byte is due; -1 when none waits.
+    std::int64_t NextDueNs() const;
+
+  private:
+    long nanosecondsPerCharacter_;
+    std::vector<std::uint8_t> waiting_;
+    std::size_t next_ = 0;         // the first byte of `waiting_` not yet written
+    std::int64_t nextDueNs_ = 0;   // when it is due
+    std::int64_t lineFreeNs_ = 0;  // when the last byte queued is through
+};
 
 }  // namespace plcsim

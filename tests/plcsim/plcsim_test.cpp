@@ -1,5 +1,6 @@
 // plcsim on its pseudo-terminal, driven by hand-written frames: the answers of each family to
-// each request form, the link layer (ACK, NAK, ENQ, doubled DLEs), its faults and pacing.
+// each request form, the link layer (ACK, NAK, ENQ, doubled DLEs, repeated messages, one reply
+// outstanding at a time), its faults and pacing.
 // Frames are the protocol's worked examples or worked out by hand (check bytes: the two's
 // complement of the contents' sum, or CRC-16 over the contents and ETX).
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -180,17 +183,33 @@ INSTANTIATE_TEST_SUITE_P(Frames, PlcSimConversation, ::testing::ValuesIn(kConver
 constexpr char kReadN7_5[] = "10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6";
 constexpr char kAnswerN7_5[] = "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69";
 constexpr char kReplyN7_5[] = "10 02 01 01 4F 00 00 00 34 12 10 03 69";
+// The same read with TNS 1: a new message, not a repeat of the one before.
+constexpr char kReadTns1[] = "10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5";
+constexpr char kAnswerTns1[] = "10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68";
+constexpr char kReplyTns1[] = "10 02 01 01 4F 00 01 00 34 12 10 03 68";
+
+// The read of N7:5 with the TNS `tns` (below 0x100 and no DLE), its BCC worked out from B6 for
+// TNS 0: the sum of the contents grows by `tns`.
+std::vector<std::uint8_t> ReadN7_5WithTns(std::uint8_t tns) {
+    std::vector<std::uint8_t> request = Bytes(kReadN7_5);
+    request[6] = tns;
+    request[16] = static_cast<std::uint8_t>(0xB6 - tns);
+    return request;
+}
 
 TEST_F(PlcSimLine, TwoFramesInOneWriteAreBothAnswered) {
+    // Both are acknowledged as they come in; the second reply waits for the host's ACK of the
+    // first, as a controller has one reply outstanding at a time.
     const auto sim = Start({}, {"N7:5 = 0x1234"});
     PtyClient line(Link());
     std::vector<std::uint8_t> both = Bytes(kReadN7_5);
-    const auto second = Bytes("10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5");
+    const auto second = Bytes(kReadTns1);
     both.insert(both.end(), second.begin(), second.end());
     line.Write(both);
-    const std::string expected =
-        std::string(kAnswerN7_5) + " 10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68";
+    const std::string expected = std::string(kAnswerN7_5) + " 10 06";
     EXPECT_EQ(Hex(line.Read(Bytes(expected.c_str()).size())), expected);
+    line.Write(Bytes("10 06"));
+    EXPECT_EQ(Hex(line.Read(Bytes(kReplyTns1).size())), kReplyTns1);
 }
 
 TEST_F(PlcSimLine, FrameArrivingOneByteAtATimeIsAnswered) {
@@ -219,8 +238,10 @@ TEST_F(PlcSimLine, PortClosedAndOpenedAgainStillAnswers) {
         PtyClient first(Link());
         Exchange(first, kReadN7_5, kAnswerN7_5);
     }
+    // A host that opens the port again goes on with a new TNS: the one before would be thrown
+    // away as a repeat of the last message.
     PtyClient second(Link());
-    Exchange(second, kReadN7_5, kAnswerN7_5);
+    Exchange(second, kReadTns1, kAnswerTns1);
 }
 
 TEST_F(PlcSimLine, FaultsDropCorruptAndNoAck) {
@@ -262,13 +283,14 @@ TEST_F(PlcSimLine, BaudPacesTheAnswerAtTheLineRate) {
 }
 
 TEST_F(PlcSimLine, SeedRepeatsTheSameFaults) {
-    // Which of 24 requests a run answers ('R') and which it drops ('-'), as its trace tells.
+    // Which of 24 requests a run answers ('R') and which it drops ('-'), as its trace tells. Each
+    // has a TNS of its own, as a host numbers its messages.
     const auto pattern = [this](unsigned seed) {
         const auto sim = Start({"--trace", "--drop", "50", "--seed", std::to_string(seed)});
         PtyClient line(Link());
         std::string answered;
-        for (int i = 0; i < 24; ++i) {
-            line.Write(Bytes(kReadN7_5));
+        for (std::uint8_t tns = 0x20; tns < 0x20 + 24; ++tns) {
+            line.Write(ReadN7_5WithTns(tns));
             const bool dropped = sim->WaitForLine("]    ").find("dropped") != std::string::npos;
             answered += dropped ? '-' : 'R';
             if (!dropped) {
@@ -289,12 +311,228 @@ TEST_F(PlcSimLine, StatsCountTheFramesAnsweredWhenItStops) {
     {
         PtyClient line(Link());
         Exchange(line, kReadN7_5, kAnswerN7_5);
-        Exchange(line, kReadN7_5, kAnswerN7_5);
+        Exchange(line, kReadTns1, kAnswerTns1);
     }
     kill(sim->pid(), SIGTERM);
     const std::string stats = sim->WaitForLine("plcsim stats");
     EXPECT_NE(stats.find(": 2 frames answered, turnaround median "), std::string::npos) << stats;
     EXPECT_EQ(sim->Stop(), 0);
+}
+
+// The link layer as the host meets it: a script of what the host writes and what it must read
+// back next, with loose bounds on when it arrives.
+struct Step {
+    std::string send;
+    std::string expect;
+    // The last byte expected arrives this many milliseconds after the script's first write or
+    // later (0: no bound), and no later than `atMostMs` (0: the read's own limit of 5 s).
+    int atLeastMs = 0;
+    int atMostMs = 0;
+};
+
+struct LinkScript {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<Step> steps;
+    std::vector<std::string> trace = {};  // what --trace must show, in this order
+};
+
+void PrintTo(const LinkScript& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Frames and symbols one after the other, as the line carries them.
+std::string Line(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += (text.empty() ? "" : " ");
+        text += part;
+    }
+    return text;
+}
+
+const std::string kAck = "10 06";
+const std::string kNak = "10 15";
+const std::string kEnq = "10 05";
+const std::string kReq0 = kReadN7_5;
+const std::string kReq1 = kReadTns1;
+const std::string kRep0 = kReplyN7_5;
+const std::string kRep1 = kReplyTns1;
+const std::string kReq0BadCheck = "10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B7";
+const std::string kRep0CheckSpoiled = "10 02 01 01 4F 00 00 00 34 12 10 03 96";
+// TNS 0 from node 2, and the reply to node 2.
+const std::string kReq0FromNode2 = "10 02 01 02 0F 00 00 00 A2 02 07 89 05 00 10 03 B5";
+const std::string kRep0ToNode2 = "10 02 02 01 4F 00 00 00 34 12 10 03 68";
+
+const LinkScript kLinkScripts[] = {
+    {"RepeatOfTheLastMessageIsAcknowledgedAndThrownAway",
+     {},
+     {{kReq0, Line({kAck, kRep0})},
+      {Line({kAck, kReq0}), kAck},
+      // The next message's answer is the next thing on the line: the repeat had no reply.
+      {kReq1, Line({kAck, kRep1})},
+      {kAck, ""}},
+     {"duplicate"}},
+    {"OnlyTheLastMessageTakenIsCompared",
+     {},
+     {{kReq0, Line({kAck, kRep0})},
+      {Line({kAck, kReq1}), Line({kAck, kRep1})},
+      {Line({kAck, kReq0}), Line({kAck, kRep0})},
+      {kAck, ""}}},
+    {"AnotherSourceWithTheSameTnsIsAnotherMessage",
+     {},
+     {{kReq0, Line({kAck, kRep0})},
+      {Line({kAck, kReq0FromNode2}), Line({kAck, kRep0ToNode2})},
+      {kAck, ""}}},
+    {"NoDuplicateDetectionAnswersTheRepeat",
+     {"--no-duplicate-detection"},
+     {{kReq0, Line({kAck, kRep0})}, {Line({kAck, kReq0}), Line({kAck, kRep0})}, {kAck, ""}}},
+    {"UnacknowledgedReplyIsAskedAboutThreeTimesThenGivenUp",
+     {"--ack-timeout", "100"},
+     {{Line({kReq0, kReq1}), Line({kAck, kRep0, kAck})},
+      {"", kEnq, 100, 900},
+      {"", kEnq, 200},
+      {"", kEnq, 300},
+      // Given up after the third; the reply queued behind it goes out.
+      {"", kRep1, 400},
+      {kAck, ""}},
+     {"ENQ 1 of 3", "ENQ 3 of 3", "given up"}},
+    {"EnqAnsweredWithAckSettlesTheReply",
+     {"--ack-timeout", "100"},
+     {{kReq0, Line({kAck, kRep0})},
+      {"", kEnq, 100, 900},
+      {Line({kAck, kReq1}), Line({kAck, kRep1})},
+      {kAck, ""}}},
+    {"EnqAnsweredWithNakBringsTheReplyAgain",
+     {"--ack-timeout", "100"},
+     {{kReq0, Line({kAck, kRep0})},
+      {"", kEnq, 100, 900},
+      {kNak, kRep0},
+      {Line({kAck, kReq1}), Line({kAck, kRep1})},
+      {kAck, ""}}},
+    {"NakBringsTheReplyAgainThreeTimesThenItIsGivenUp",
+     {},
+     {{Line({kReq0, kReq1}), Line({kAck, kRep0, kAck})},
+      {kNak, kRep0},
+      {kNak, kRep0},
+      {kNak, kRep0},
+      {kNak, kRep1},
+      {kAck, ""}},
+     {"NAK 3 of 3", "given up after 3 NAKs"}},
+    {"HostEnqIsAnsweredWithTheLastResponse",
+     {},
+     {{kEnq, kNak},
+      {kReq0BadCheck, kNak},
+      {kEnq, kNak},
+      {kReq0, Line({kAck, kRep0})},
+      {Line({kAck, kEnq}), kAck}}},
+    {"NoNakPassesOverWhatCannotBeTakenInSilence",
+     {"--no-nak"},
+     {{Line({kEnq, kReq0BadCheck, kReq0}), Line({kAck, kRep0})}, {kAck, ""}}},
+    {"DelayedReplyDoesNotHoldUpTheLine",
+     {"--delay", "100", "--delay-ms", "300", "--ack-timeout", "100"},
+     {{kReq0, kAck},
+      // Taken and acknowledged while the first reply is held back.
+      {kReq1, kAck},
+      {"", kRep0, 300},
+      // The second reply waits for the host's ACK of the first: without one, ENQ comes.
+      {"", kEnq, 400},
+      {kAck, kRep1},
+      {kAck, ""}},
+     {"held back 300 ms", "queued behind 1 earlier"}},
+    {"NoAckWaitSendsEveryReplyAtOnce",
+     {"--no-ack-wait"},
+     {{Line({kReq0, kReq1}), Line({kAck, kRep0, kAck, kRep1})}}},
+    {"CorruptReplyIsWholeWhenSentAgainAfterANak",
+     {"--corrupt", "100"},
+     {{kReq0, Line({kAck, kRep0CheckSpoiled})}, {kNak, kRep0}, {kAck, ""}}},
+    {"StaleReplyWaitsForItsOwnAck",
+     {"--stale", "100"},
+     {{kReq0, Line({kAck, kRep0})},
+      {Line({kAck, kReq1}), Line({kAck, kRep0})},
+      {kAck, kRep1},
+      {kAck, ""}}},
+    {"RequestTakenAsCorruptedIsTakenWhenSentAgain",
+     {"--nak-request", "100"},
+     {{kReq0, kNak},
+      {kReq0, Line({kAck, kRep0})},
+      {Line({kAck, kReq1}), kNak},
+      {kReq1, Line({kAck, kRep1})},
+      {kAck, ""}},
+     {"taken as corrupted", "sent again: taken"}},
+    {"LostAckIsAskedAboutWithEnq",
+     {"--lose-ack", "100", "--ack-timeout", "100"},
+     {{kReq0, Line({kAck, kRep0})},
+      {kAck, kEnq, 100, 900},
+      {Line({kAck, kReq1}), Line({kAck, kRep1})},
+      {kAck, ""}},
+     {"lost, as if it never came"}},
+};
+
+class PlcSimLinkScript : public PlcSimLine, public ::testing::WithParamInterface<LinkScript> {};
+
+TEST_P(PlcSimLinkScript, HostReadsWhatAControllerSends) {
+    const LinkScript& script = GetParam();
+    std::vector<std::string> options = script.options;
+    if (!script.trace.empty()) {
+        options.push_back("--trace");
+    }
+    const auto sim = Start(options, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    const auto start = steady_clock::now();
+    for (std::size_t i = 0; i < script.steps.size(); ++i) {
+        const Step& step = script.steps[i];
+        if (!step.send.empty()) {
+            line.Write(Bytes(step.send.c_str()));
+        }
+        const std::vector<std::uint8_t> expected = Bytes(step.expect.c_str());
+        ASSERT_EQ(Hex(line.Read(expected.size())), Hex(expected)) << "step " << i + 1;
+        const auto elapsed =
+            std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+        if (step.atLeastMs > 0) {
+            EXPECT_GE(elapsed, step.atLeastMs) << "step " << i + 1;
+        }
+        if (step.atMostMs > 0) {
+            EXPECT_LE(elapsed, step.atMostMs) << "step " << i + 1;
+        }
+    }
+    for (const std::string& text : script.trace) {
+        sim->WaitForLine(text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, PlcSimLinkScript, ::testing::ValuesIn(kLinkScripts),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PlcSimLine, LinkFaultsAreCountedAndLogged) {
+    const fs::path log = folder.root() / "faults.log";
+    auto sim = Start({"--nak-request", "100", "--lose-ack", "100", "--ack-timeout", "50",
+                      "--fault-log", log.string()},
+                     {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    // Refused, sent again and answered; the ACK of the reply is lost and given again on ENQ.
+    line.Write(Bytes(kReadN7_5));
+    EXPECT_EQ(Hex(line.Read(2)), "10 15");
+    line.Write(Bytes(kReadN7_5));
+    EXPECT_EQ(Hex(line.Read(Bytes(kAnswerN7_5).size())), kAnswerN7_5);
+    line.Write(Bytes("10 06"));
+    EXPECT_EQ(Hex(line.Read(2)), "10 05");
+    line.Write(Bytes("10 06"));
+    // Refused and never sent again.
+    line.Write(Bytes(kReadTns1));
+    EXPECT_EQ(Hex(line.Read(2)), "10 15");
+
+    kill(sim->pid(), SIGTERM);
+    EXPECT_EQ(sim->WaitForLine("plcsim faults:"),
+              "plcsim faults: 2 requests; drop 0, corrupt 0, delay 0, no-ack 0, error-sts 0, "
+              "wrong-tns 0, stale 0, nak-request 2, lose-ack 1");
+    EXPECT_EQ(sim->Stop(), 0);
+    std::ifstream in(log);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "1 0000 nak-request,lose-ack");
+    EXPECT_EQ(second, "2 0001 nak-request");
 }
 
 TEST_F(PlcSimLine, StopRemovesTheLinkAndExitsCleanly) {

@@ -1,0 +1,155 @@
+// The controller's side of the DF1 full-duplex line, as the controllers' own link layer runs it.
+//
+// As a receiver it acknowledges every good frame with DLE ACK at once, refuses a frame it cannot
+// take with DLE NAK, and answers the host's DLE ENQ with its last response (DLE NAK before any).
+// A message whose SRC, CMD and TNS equal those of the last message it took is the host's
+// retransmission of it: acknowledged and thrown away, with no second reply. Only good frames
+// addressed to this node and acknowledged count as taken.
+//
+// As a transmitter it has one reply outstanding at a time. After a reply it waits for the host's
+// DLE ACK up to the ACK time-out, then asks with DLE ENQ, up to three times; the host's answer
+// settles it (DLE ACK: done, DLE NAK: sent again). A DLE NAK brings the reply again, up to three
+// times. After the third NAK or the third unanswered ENQ the reply is given up. Replies wait
+// their turn in a queue, in the order of their requests, while requests keep being taken.
+//
+// One loop does everything: it polls the line and the stop signals with a time-out that ends at
+// the next thing due (a held-back reply, the ACK time-out, the next paced byte out, a byte from the
+// host that is not yet through the line at the pacing rate), so that nothing blocks the line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data_table.h"
+#include "df1_line.h"
+#include "faults.h"
+#include "pty_line.h"
+
+namespace plcsim {
+
+struct ControllerSettings {
+    unsigned node = 1;
+    CheckKind check = CheckKind::kBcc;
+    // The time a character takes on the line; zero for no pacing.
+    long nanosecondsPerCharacter = 0;
+    bool trace = false;
+    // Off: a message repeated with the same SRC, CMD and TNS is answered again.
+    bool duplicateDetection = true;
+    // Off: every reply goes out as soon as it is ready, and no DLE ACK is waited for.
+    bool ackWait = true;
+    // Off: a frame that cannot be taken is passed over in silence, as is a DLE ENQ before any
+    // response.
+    bool nak = true;
+    unsigned ackTimeoutMs = 1000;
+    FaultRates faults;
+};
+
+class Controller {
+  public:
+    // Answers on `line` from `table`; a readable `signals` descriptor stops it.
+    Controller(const ControllerSettings& settings, DataTable table, PtyLine& line, int signals);
+
+    // Runs the line until a stop signal arrives; false when the line fails.
+    bool Run();
+    // The count of frames answered and the median and 99th percentile of the turnaround.
+    void PrintStats() const;
+    // How many requests each fault struck.
+    std::string FaultSummary() const;
+    // Writes a line for every request taken to `log` (nullptr for none).
+    void LogFaultsTo(std::FILE* log) { faultLog_ = log; }
+
+  private:
+    // A frame or link symbol from the host, handled once its last byte is through the line.
+    struct Arrival {
+        LineEvent event;
+        std::string bytes;  // its line bytes, for the trace
+        std::int64_t inNs;
+    };
+    struct Reply {
+        std::vector<std::uint8_t> frame;  // its line bytes
+        std::string what;                 // "reply STS 00 TNS 0005", for the trace
+        std::int64_t dueNs = 0;           // not out before then: an answer held back
+        bool corruptFirst = false;        // the first sending goes out with a wrong check
+        bool loseAck = false;             // the host's first DLE ACK of it is lost
+    };
+    // What makes a message the same message again.
+    struct MessageId {
+        std::uint8_t src;
+        std::uint8_t cmd;
+        unsigned tns;
+        bool operator==(const MessageId&) const = default;
+    };
+    // A request refused with DLE NAK by a fault, with the faults drawn for it, until the host sends
+    // it again.
+    struct RefusedRequest {
+        std::vector<std::uint8_t> contents;
+        FaultDraw draw;
+    };
+
+    bool Loop();
+    void Receive(std::span<const std::uint8_t> bytes, std::int64_t readNs);
+    // Handles everything due by now in time order and writes what is due out; false when a write
+    // fails.
+    bool Advance();
+    // When the next thing is due: an arrival, the reply timer or a paced byte; -1 for nothing.
+    std::int64_t NextDueNs() const;
+    // The reply timer: the ACK time-out of the reply outstanding, or the first queued reply's turn.
+    std::int64_t TimerDueNs() const;
+    void OnTimer();
+    void Handle(const Arrival& arrival);
+    void TakeFrame(const std::vector<std::uint8_t>& contents, std::int64_t inNs);
+    void TakeAck(const Arrival& arrival);
+    void TakeNak(const Arrival& arrival);
+    void TakeEnq(const Arrival& arrival);
+    void Queue(Reply reply);
+    void SendNextReply();
+    void AckTimedOut();
+    // Puts `bytes` on the line; returns when they will be through.
+    std::int64_t Send(std::span<const std::uint8_t> bytes, const char* what);
+    // Sends DLE ACK or DLE NAK for a frame: the response that DLE ENQ asks for.
+    void Respond(std::uint8_t symbol);
+    void SendReply(std::span<const std::uint8_t> bytes, const std::string& what);
+    // Counts the faults applied to the request `contents` and logs them.
+    void Record(const std::vector<std::uint8_t>& contents, const FaultDraw& applied);
+    // Logs a request refused by a fault that was not sent again.
+    void SettleRefused();
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    ControllerSettings settings_;
+    DataTable table_;
+    PtyLine& line_;
+    int signals_;
+    FrameReceiver receiver_;
+    FaultSource faults_;
+    FaultTally tally_;
+    std::FILE* faultLog_ = nullptr;
+    PacedOutput output_;
+    std::chrono::steady_clock::time_point start_;
+
+    std::vector<std::uint8_t> received_;  // line bytes since the last event, for the trace
+    std::int64_t lineInNs_ = 0;           // when the last byte from the host was through
+    std::deque<Arrival> arrivals_;
+    std::uint8_t lastResponse_ = 0;  // kAck or kNak, repeated on DLE ENQ; 0 before the first
+    std::optional<MessageId> lastTaken_;
+    std::optional<RefusedRequest> refused_;
+    std::vector<std::uint8_t> lastAnswer_;  // the last reply built, as it was before any fault
+
+    std::deque<Reply> queued_;      // replies waiting for their turn, in order
+    std::optional<Reply> current_;  // the reply sent last, until it is acknowledged or given up
+    std::int64_t currentThroughNs_ = 0;  // when its last byte was through
+    std::int64_t ackDeadlineNs_ = 0;
+    unsigned naks_ = 0;
+    unsigned enqs_ = 0;
+
+    bool answerPending_ = false;  // the next Send starts the answer to the frame being handled
+    std::int64_t frameInNs_ = 0;  // when that frame's last byte was through
+    std::vector<std::int64_t> turnaroundsNs_;
+};
+
+}  // namespace plcsim
