@@ -34,6 +34,10 @@ FaultDraw FaultSource::Next() {
     // were recorded with.
     draw.nakRequest = roll(rates_.nakRequest);
     draw.loseAck = roll(rates_.loseAck);
+    ++drawn_;
+    if (drawn_ < rates_.firstStruck || drawn_ > rates_.lastStruck) {
+        return FaultDraw{};
+    }
     return draw;
 }
 

@@ -23,6 +23,10 @@ struct FaultRates {
     unsigned delayMinMs = 500;
     unsigned delayMaxMs = 500;
     unsigned seed = 1;
+    // Only the requests numbered from `firstStruck` to `lastStruck` (from 1, as the fault log
+    // numbers them) meet the faults drawn for them: a test that needs one fault on one request.
+    unsigned long firstStruck = 1;
+    unsigned long lastStruck = ~0UL;
 
     bool Any() const {
         return drop + corrupt + delay + noAck + errorSts + wrongTns + stale > 0 || AnyLinkFault();
@@ -57,6 +61,7 @@ class FaultSource {
   private:
     FaultRates rates_;
     std::mt19937 random_;
+    unsigned long drawn_ = 0;
 };
 
 // The reply of a controller that refuses the command `request` (contents from DST on) with

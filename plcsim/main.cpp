@@ -6,7 +6,8 @@
 //          [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait] [--no-nak]
 //          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]
 //          [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]
-//          [--nak-request PCT] [--lose-ack PCT] [--fault-log FILE]
+//          [--nak-request PCT] [--lose-ack PCT] [--fault-requests N|FIRST-LAST]
+//          [--fault-log FILE]
 //
 // It prints "plcsim ready: ..." on standard output once the link is in place, and runs until it
 // is sent SIGTERM or SIGINT, when it removes the link.
@@ -29,7 +30,8 @@
 // this one's, a frame of its own that waits for its DLE ACK like any reply (--stale), a request
 // taken as corrupted and refused with DLE NAK once, taken when it is sent again (--nak-request),
 // and the host's DLE ACK for the reply lost, so that plcsim asks with DLE ENQ (--lose-ack), drawn
-// from --seed. With any of them on, plcsim prints a count of each as it stops; --fault-log writes
+// from --seed; --fault-requests lets only the requests so numbered (from 1) meet them. With any
+// of them on, plcsim prints a count of each as it stops; --fault-log writes
 // one line for each request taken: its number from 1, its TNS and the faults applied to it ("-" for
 // none).
 //
@@ -69,7 +71,8 @@ const char kUsage[] =
     "              [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait] [--no-nak]\n"
     "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]\n"
     "              [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]\n"
-    "              [--nak-request PCT] [--lose-ack PCT] [--fault-log FILE]\n"
+    "              [--nak-request PCT] [--lose-ack PCT] [--fault-requests N|FIRST-LAST]\n"
+    "              [--fault-log FILE]\n"
     "  --ack-timeout MS          how long a reply waits for the host's DLE ACK before plcsim\n"
     "                            asks with DLE ENQ (default 1000)\n"
     "  --no-duplicate-detection  answer a message that repeats the SRC, CMD and TNS of the last\n"
@@ -210,6 +213,14 @@ Options ParseOptions(int argc, char** argv) {
             faults.nakRequest = Number(option, value, 0, 100);
         } else if (option == "--lose-ack") {
             faults.loseAck = Number(option, value, 0, 100);
+        } else if (option == "--fault-requests") {
+            const auto dash = value.find('-');
+            faults.firstStruck = Number(option, value.substr(0, dash), 1, 0xFFFFFFFFu);
+            faults.lastStruck =
+                dash == std::string_view::npos
+                    ? faults.firstStruck
+                    : Number(option, value.substr(dash + 1),
+                             static_cast<unsigned>(faults.firstStruck), 0xFFFFFFFFu);
         } else if (option == "--fault-log") {
             options.faultLog = value;
         } else {

@@ -212,17 +212,16 @@ TEST_F(EndToEnd, NoControllerAnswersWithinTheTimeOut) {
     EXPECT_TRUE(Contains(run.err, "there is no ../COM2 beside DF1.cfg")) << run.err;
 }
 
-TEST_F(EndToEnd, CorruptedReplyAndErrorStatusAreRejected) {
+TEST_F(EndToEnd, CorruptedReplyIsAskedForAgainAndErrorStatusIsRejected) {
     folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs),
                           Station(2, kFamilyPlc5, 1, 1, 1, kTimeoutMs)});
-    Simulate(0, "slc", "bcc", {"N7:0 = 5"}, {"--corrupt", "100"});
+    // Every reply goes out first with a wrong check; refused with DLE NAK, it comes again whole.
+    Simulate(0, "slc", "bcc", {"N7:0 = 5", "N7:1 = 6"}, {"--corrupt", "100"});
     Simulate(1, "plc5", "crc", {});
 
-    ProgramRun run = Host({"read", "1", "N7:0"});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(
-        Contains(run.err, "N7:0: failed at WriteMedia: the controller's reply was rejected"))
-        << run.err;
+    ProgramRun run = Host({"read", "1", "N7:0", "N7:1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 5\nN7:1 = 6\n");
 
     // The driver lets a PLC-5 write any N file; this controller has no file 20.
     run = Host({"write", "2", "N20:0", "1"});
@@ -232,6 +231,85 @@ TEST_F(EndToEnd, CorruptedReplyAndErrorStatusAreRejected) {
                          "rejected"))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "status (STS)")) << run.err;
+}
+
+// The line as the controllers run it, which is plcsim's default: a request that repeats the SRC,
+// CMD and TNS of the last one taken is thrown away, a reply waits for the host's DLE ACK (asked
+// about with DLE ENQ) before the next goes out, and a frame with a wrong check gets DLE NAK.
+
+TEST_F(EndToEnd, OneShotRunsInARowEachGetTheirOwnReply) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:0 = 7"});
+    // Two reads, then each write read back by the next run: every run's first request is one the
+    // controller takes.
+    for (int run = 0; run < 2; ++run) {
+        const ProgramRun read = Host({"read", "1", "N7:0"});
+        EXPECT_EQ(read.exitStatus, 0) << "read " << run << ": " << read.err;
+        EXPECT_EQ(read.out, "N7:0 = 7\n");
+    }
+    for (int value = 100; value < 104; ++value) {
+        const ProgramRun write = Host({"write", "1", "N7:0", std::to_string(value)});
+        EXPECT_EQ(write.exitStatus, 0) << write.err;
+        const ProgramRun read = Host({"read", "1", "N7:0"});
+        EXPECT_EQ(read.exitStatus, 0) << read.err;
+        EXPECT_EQ(read.out, "N7:0 = " + std::to_string(value) + "\n");
+    }
+}
+
+TEST_F(EndToEnd, OneSlowReplyCostsOnlyTheItemItHit) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    // The third request's reply comes 400 ms after it, 150 ms into the fourth item's wait.
+    Simulate(0, "slc", "bcc",
+             {"N7:0 = 10", "N7:1 = 11", "N7:2 = 12", "N7:3 = 13", "N7:4 = 14", "N7:5 = 15",
+              "N7:6 = 16", "N7:7 = 17"},
+             {"--delay", "100", "--delay-ms", "400", "--fault-requests", "3"});
+    const ProgramRun run =
+        Host({"read", "1", "N7:0", "N7:1", "N7:2", "N7:3", "N7:4", "N7:5", "N7:6", "N7:7"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out,
+              "N7:0 = 10\nN7:1 = 11\nN7:3 = 13\nN7:4 = 14\nN7:5 = 15\nN7:6 = 16\nN7:7 = 17\n");
+    EXPECT_TRUE(Contains(run.err, "N7:2: failed at WriteMedia: no controller answered")) << run.err;
+}
+
+TEST_F(EndToEnd, ARequestRefusedWithNakIsSentAgain) {
+    folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 1, kTimeoutMs)});
+    // Every request is taken as damaged once.
+    Simulate(0, "plc5", "crc", {"N7:0 = 20", "N7:1 = 21"}, {"--nak-request", "100"});
+    ProgramRun run = Host({"write", "1", "N7:1", "-5"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    run = Host({"read", "1", "N7:0", "N7:1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 20\nN7:1 = -5\n");
+}
+
+TEST_F(EndToEnd, TheControllersEnqIsAnswered) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, 300)});
+    // Every DLE ACK of the host is lost, so the controller holds the next reply and asks with
+    // DLE ENQ after 100 ms. Answered, the next reply follows at once; unanswered, it would come
+    // only after three ENQs, 400 ms on, past the 300 ms time-out.
+    PlcSim& sim = Simulate(0, "slc", "bcc", {"N7:0 = 30", "N7:1 = 31", "N7:2 = 32"},
+                           {"--lose-ack", "100", "--ack-timeout", "100", "--trace"});
+    const ProgramRun run = Host({"read", "1", "N7:0", "N7:1", "N7:2"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 30\nN7:1 = 31\nN7:2 = 32\n");
+    EXPECT_TRUE(Contains(sim.WaitForLine("ENQ"), "ENQ"));
+}
+
+// A reply that comes after its run gave up is never taken for the reply of the next run, which
+// starts from another TNS: it is acknowledged and passed over, and the next reply is the run's own.
+TEST_F(EndToEnd, ALateReplyToAnEarlierRunNeverBecomesALaterRunsValue) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:0 = 111", "N7:1 = 222"},
+             {"--delay", "100", "--delay-ms", "1000", "--fault-requests", "1"});
+    ProgramRun run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "no controller answered")) << run.err;
+    // The next run waits long enough to meet the late reply, which the controller sends before
+    // this run's own.
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, 5000)});
+    run = Host({"read", "1", "N7:1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:1 = 222\n");
 }
 
 TEST_F(EndToEnd, StationsThatTheLibrariesDoNotServe) {

@@ -98,9 +98,31 @@ TEST_F(PlcSimFaultTest, StaleSendsTheReplyToTheRequestBeforeAheadOfThisOnes) {
     line.Write(Bytes(kReadTns0));
     EXPECT_EQ(line.Read(15), Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"));
     line.Write(Bytes("10 06"));
+    // The request taken, then the old reply, a frame of its own that waits for its DLE ACK like
+    // any reply, and only then this one's.
     line.Write(Bytes(kReadTns1));
-    EXPECT_EQ(line.Read(28), Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 69 "
-                                   "10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68"));
+    EXPECT_EQ(line.Read(15), Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"));
+    line.Write(Bytes("10 06"));
+    EXPECT_EQ(line.Read(13), Bytes("10 02 01 01 4F 00 01 00 34 12 10 03 68"));
+}
+
+TEST_F(PlcSimFaultTest, FaultRequestsLetOnlyTheRequestsSoNumberedMeetTheFaults) {
+    const auto sim = Start({"--drop", "100", "--fault-requests", "2"});
+    PtyClient line(Link());
+    line.Write(Bytes(kReadTns0));
+    EXPECT_EQ(line.Read(15), Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"));
+    line.Write(Bytes("10 06"));
+    // The second request is lost; the third, the same read with TNS 1, is answered.
+    line.Write(Bytes("10 02 01 01 0F 00 05 00 A2 02 07 89 05 00 10 03 B1"));
+    EXPECT_TRUE(line.Read(1, milliseconds(200)).empty());
+    line.Write(Bytes(kReadTns1));
+    EXPECT_EQ(line.Read(15), Bytes("10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68"));
+
+    const ProgramRun run =
+        RunProgram({PLCSIM_PATH, "--link", Link().string() + "2", "--fault-requests", "3-1"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("--fault-requests takes a number from 3 to"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(PlcSimFaultTest, DelaysComeFromTheRangeAndTheLogAndCountTellTheFaults) {
