@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The fault soak: df1host polls a simulated controller through drevan.so and media0.so while
-# plcsim, seeded, drops requests, corrupts, delays and sends replies without DLE ACK, refuses
-# commands with an error STS, answers with a wrong TNS and sends the reply to the request before
-# again ahead of this one's. It counts, for every transaction, what df1host reported against the
-# faults that plcsim logged for that request, and prints a summary:
+# plcsim runs the line as the controllers do (duplicate detection, one reply outstanding until the
+# host's DLE ACK, DLE NAK and DLE ENQ) and, seeded, drops requests, corrupts, delays and sends
+# replies without DLE ACK, refuses commands with an error STS, answers with a wrong TNS, sends the
+# reply to the request before again ahead of this one's, takes requests as corrupted and loses the
+# host's DLE ACK. It counts, for every transaction, what df1host reported against the faults that
+# plcsim logged for that request, and prints a summary:
 #   - values delivered that differ from the simulator's data table (must be 0);
 #   - faults injected, by kind, against the failures reported: a fault that spoils its own reply
-#     must fail its transaction, and a failure without a fault of its own must follow a late
-#     reply within a few transactions;
+#     must fail its transaction, the others must be ridden out, and no transaction may fail
+#     without a fault of its own;
 #   - how soon the line recovers after a failure: transactions and milliseconds to the next
-#     good value;
+#     good value, which must be the next transaction after every single fault;
 #   - df1host's open file descriptors and resident memory at the end against the start.
 # Exit status 0 when everything held, 1 when something did not, 2 for a usage error.
 #
@@ -48,13 +50,15 @@ while [ $# -gt 0 ]; do
 done
 
 # Each station: ID, family, node, check, time-out in ms. The time-outs are short so that the
-# thousands of transactions that a fault costs a time-out take minutes, not hours.
+# thousands of transactions that a fault costs a time-out take minutes, not hours; plcsim's ACK
+# time-out is well inside them, as a controller's must be for a lost DLE ACK to cost nothing.
+ack_timeout=20
 if [ "$mode" = quick ]; then
-  stations=("1 slc 1 bcc 30")
+  stations=("1 slc 1 bcc 50")
   transactions=${transactions:-2000}
   seconds=${seconds:-45}
 else
-  stations=("1 slc 1 bcc 40" "2 plc5 16 crc 40" "3 micrologix 2 bcc 40")
+  stations=("1 slc 1 bcc 50" "2 plc5 16 crc 50" "3 micrologix 2 bcc 50")
   transactions=${transactions:-30000}
   seconds=${seconds:-900}
 fi
@@ -135,11 +139,14 @@ for station in "${stations[@]}"; do
     "id=$id com=1 baud=115200 family=$family node=$node check=$check timeout=$timeout"
   data_file >"$folder/data.txt"
 
-  # Delays from 5 ms to twice the time-out: about half end within it, the rest come late.
+  # Delays from 5 ms to one and a half time-outs: about two thirds end within the time-out, the
+  # rest come late, within the next transaction's wait, where the next reply queues behind them.
   "$bin/plcsim" --link "$folder/COM1" --family "$family" --node "$node" --check "$check" \
     --data "$folder/data.txt" --seed "$((seed + id - 1))" --fault-log "$folder/faults.log" \
-    --drop 2 --corrupt 2 --delay 3 --delay-ms "5-$((2 * timeout))" --no-ack 2 \
-    --error-sts 2 --wrong-tns 2 --stale 2 >"$folder/plcsim.log" 2>&1 &
+    --ack-timeout "$ack_timeout" \
+    --drop 2 --corrupt 2 --delay 3 --delay-ms "5-$((3 * timeout / 2))" --no-ack 2 \
+    --error-sts 2 --wrong-tns 2 --stale 2 --nak-request 2 --lose-ack 2 \
+    >"$folder/plcsim.log" 2>&1 &
   sim_pid=$!
   waited=0
   until grep -q '^plcsim ready' "$folder/plcsim.log" 2>/dev/null; do
@@ -227,11 +234,12 @@ FNR == NR { tns[$1] = $2; faults[$1] = $3; logged = $1; next }
 END {
   count = t < logged ? t : logged
   for (k = 1; k <= count; k++) {
-    # The link numbers its requests from 0; plcsim logs them from 1.
-    if (hexvalue(tns[k]) != (k - 1) % 65536) misaligned++
+    # Each load of the link numbers its requests on from a TNS of its own; plcsim logs them
+    # from 1.
+    if (hexvalue(tns[k]) != (hexvalue(tns[1]) + k - 1) % 65536) misaligned++
     f = faults[k]
     split(f, kinds, ",")
-    late = 0; spoils = 0; struck = 0
+    late = 0; spoils = 0; near = 0; struck = 0
     for (j in kinds) {
       kind = kinds[j]
       if (kind == "-") continue
@@ -242,12 +250,16 @@ END {
         delay = substr(kind, 7) + 0
         name = delay >= timeout + 15 ? "delay (late)" : delay < timeout - 10 ? "delay (in time)" : "delay (near)"
         if (delay >= timeout + 15) spoils = 1
+        else if (delay >= timeout - 10) near = 1
         if (delay >= timeout - 10) late = 1
       } else {
         name = kind
-        # A reply without DLE ACK in front is taken all the same, and a late reply to the request
-        # before is passed over for this one's.
-        if (kind != "no-ack" && kind != "stale") spoils = 1
+        # Ridden out: a reply without DLE ACK in front is taken all the same, a late reply to the
+        # request before is passed over for this one's, a corrupted reply is refused with DLE NAK
+        # and comes again whole, a request refused with DLE NAK is sent again, and a lost DLE ACK
+        # is given again when the controller asks with DLE ENQ.
+        if (kind != "no-ack" && kind != "stale" && kind != "corrupt" && kind != "nak-request" && \
+            kind != "lose-ack") spoils = 1
       }
       injected[name]++
       struck = 1
@@ -264,9 +276,9 @@ END {
       if (spoils) unreported++
     } else {
       failures++
-      if (!struck) {
-        # A failure without a fault of its own: a late reply before it, in the line's queue.
-        if (k - last_late <= 4) knock_on++
+      if (!spoils && !near) {
+        # A failure without a fault that spoils its reply: the line did not recover.
+        if (k - last_late <= 1) knock_on++
         else unexplained++
       }
     }
@@ -289,13 +301,13 @@ END {
   printf "  transactions %d: good %d, failed %d; requests with a fault %d\n", count, goods, failures, faulted
   printf "  wrong values delivered: %d\n", wrong + 0
   printf "  %-16s %9s %9s   %s\n", "fault", "injected", "failed", "(transactions that met it)"
-  names = "drop|corrupt|error-sts|wrong-tns|delay (late)|stale|delay (in time)|no-ack|delay (near)"
+  names = "drop|error-sts|wrong-tns|delay (late)|corrupt|stale|no-ack|nak-request|lose-ack|delay (in time)|delay (near)"
   m = split(names, order, "|")
   for (i = 1; i <= m; i++) {
-    printf "  %-16s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 5 ? "must fail" : i <= 8 ? "ridden out alone" : "either"
+    printf "  %-16s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 4 ? "must fail" : i <= 10 ? "ridden out alone" : "either"
   }
   printf "  faults that spoil their reply but gave a value: %d\n", unreported + 0
-  printf "  failures without a fault of their own: %d after a late reply, %d otherwise\n", knock_on + 0, unexplained + 0
+  printf "  failures without a fault that spoils their reply: %d right after a late reply, %d otherwise\n", knock_on + 0, unexplained + 0
   if (closed > 0) {
     printf "  recovery: %d outages, back at the next transaction in %d; at most %d transactions and %d ms; mean %.2f transactions, %.1f ms\n", closed, recovered_tx[1] + 0, max_tx, max_ms, total_tx / closed, total_ms / closed
   }
@@ -303,6 +315,7 @@ END {
   grew = !sanitized && end_kb > start_kb + 512
   printf "  RESULT transactions=%d wrong=%d\n", count, wrong + 0
   bad = wrong > 0 || unknown > 0 || misaligned > 0 || unreported > 0 || unexplained > 0 || \
+        knock_on > 0 || \
         end_fds != start_fds || grew || count == 0 || \
         (host_status != 0 && host_status != 1)
   if (misaligned) printf "  the fault log and the host's transactions do not line up: %d\n", misaligned
