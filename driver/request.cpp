@@ -15,6 +15,9 @@ constexpr std::uint8_t kReadModifyWrite = 0x26;
 constexpr std::uint8_t kLevelsFileElement = 0x06;
 constexpr std::uint8_t kLevelsFileElementSub = 0x0E;
 constexpr std::uint8_t kTypedFileTypeBase = 0x82;
+// An address field of 255 and above: this byte, then the value in two bytes, low byte first.
+constexpr std::uint8_t kWideField = 0xFF;
+constexpr std::size_t kFncOffset = 8;
 
 // Word count of a read: the whole three-word element of a timer, counter or control.
 std::uint8_t ReadWords(const IA& address) {
@@ -39,75 +42,108 @@ std::uint8_t TypedFileType(const IA& address) {
     return static_cast<std::uint8_t>(kTypedFileTypeBase + address.fileType);
 }
 
-// Form A: protected typed logical read with three address fields.
+// Writes the function data front to back from the FNC byte; what it has written is the request.
+class FunctionData {
+  public:
+    explicit FunctionData(std::uint8_t* frame) : frame_(frame) {}
+
+    void Byte(std::uint8_t byte) { frame_[at_++] = byte; }
+
+    // One address field: a byte below 255, else kWideField and the value's two bytes. A field
+    // written wide lengthens the request by two.
+    void Field(std::uint16_t value) {
+        if (value < kWideField) {
+            Byte(static_cast<std::uint8_t>(value));
+            return;
+        }
+        Byte(kWideField);
+        Byte(static_cast<std::uint8_t>(value & 0xFF));
+        Byte(static_cast<std::uint8_t>(value >> 8));
+    }
+
+    void Word(const std::uint8_t value[2]) {
+        Byte(value[0]);
+        Byte(value[1]);
+    }
+
+    RequestSizes Sizes(int replySize) const { return {static_cast<int>(at_), replySize}; }
+
+  private:
+    std::uint8_t* frame_;
+    std::size_t at_ = kFncOffset;
+};
+
+// Form A: protected typed logical read with three address fields around the file type.
 RequestSizes BuildTypedRead(const IA& address, std::uint8_t* frame) {
-    frame[8] = kTypedRead;
-    frame[9] = static_cast<std::uint8_t>(ReadWords(address) * 2);
-    frame[10] = address.fileNumber;
-    frame[11] = TypedFileType(address);
-    frame[12] = address.element;
-    frame[13] = 0;
-    return {14, kReplySizeRead};
+    FunctionData data(frame);
+    data.Byte(kTypedRead);
+    data.Byte(static_cast<std::uint8_t>(ReadWords(address) * 2));
+    data.Field(address.fileNumber);
+    data.Byte(TypedFileType(address));
+    data.Field(address.element);
+    data.Field(0);
+    return data.Sizes(kReplySizeRead);
 }
 
-// Form B: word range read.
+// Form B: word range read, addressed by file and element.
 RequestSizes BuildWordRangeRead(const IA& address, std::uint8_t* frame) {
     const std::uint8_t words = ReadWords(address);
-    frame[8] = kWordRangeRead;
-    frame[9] = 0;
-    frame[10] = 0;
-    frame[11] = words;
-    frame[12] = 0;
-    frame[13] = kLevelsFileElement;
-    frame[14] = address.fileNumber;
-    frame[15] = address.element;
-    frame[16] = static_cast<std::uint8_t>(words * 2);
-    return {17, kReplySizeRead};
+    FunctionData data(frame);
+    data.Byte(kWordRangeRead);
+    data.Byte(0);
+    data.Byte(0);
+    data.Byte(words);
+    data.Byte(0);
+    data.Byte(kLevelsFileElement);
+    data.Field(address.fileNumber);
+    data.Field(address.element);
+    data.Byte(static_cast<std::uint8_t>(words * 2));
+    return data.Sizes(kReplySizeRead);
 }
 
-// Form C: protected typed logical write with three address fields.
+// Form C: protected typed logical write with three address fields around the file type.
 RequestSizes BuildTypedWrite(const IA& address, const std::uint8_t value[2], std::uint8_t* frame) {
-    frame[8] = kTypedWrite;
-    frame[9] = 2;
-    frame[10] = address.fileNumber;
-    frame[11] = TypedFileType(address);
-    frame[12] = address.element;
-    frame[13] = WriteSubElement(address);
-    frame[14] = value[0];
-    frame[15] = value[1];
-    return {16, kReplySizeWrite};
+    FunctionData data(frame);
+    data.Byte(kTypedWrite);
+    data.Byte(2);
+    data.Field(address.fileNumber);
+    data.Byte(TypedFileType(address));
+    data.Field(address.element);
+    data.Field(WriteSubElement(address));
+    data.Word(value);
+    return data.Sizes(kReplySizeWrite);
 }
 
-// Form D: word range write of one word.
+// Form D: word range write of one word, addressed by file and element.
 RequestSizes BuildWordRangeWrite(const IA& address, const std::uint8_t value[2],
                                  std::uint8_t* frame) {
-    frame[8] = kWordRangeWrite;
-    frame[9] = 0;
-    frame[10] = 0;
-    frame[11] = 1;
-    frame[12] = 0;
-    frame[13] = kLevelsFileElement;
-    frame[14] = address.fileNumber;
-    frame[15] = address.element;
-    frame[16] = value[0];
-    frame[17] = value[1];
-    return {18, kReplySizeWrite};
+    FunctionData data(frame);
+    data.Byte(kWordRangeWrite);
+    data.Byte(0);
+    data.Byte(0);
+    data.Byte(1);
+    data.Byte(0);
+    data.Byte(kLevelsFileElement);
+    data.Field(address.fileNumber);
+    data.Field(address.element);
+    data.Word(value);
+    return data.Sizes(kReplySizeWrite);
 }
 
-// Form E: read-modify-write. The AND mask clears every bit and the OR mask sets the value's bits,
-// so the addressed word becomes the value.
+// Form E: read-modify-write, addressed by file, element and sub-element. The AND mask clears every
+// bit and the OR mask sets the value's bits, so the addressed word becomes the value.
 RequestSizes BuildReadModifyWrite(const IA& address, const std::uint8_t value[2],
                                   std::uint8_t* frame) {
-    frame[8] = kReadModifyWrite;
-    frame[9] = kLevelsFileElementSub;
-    frame[10] = address.fileNumber;
-    frame[11] = address.element;
-    frame[12] = WriteSubElement(address);
-    frame[13] = 0x00;
-    frame[14] = 0x00;
-    frame[15] = value[0];
-    frame[16] = value[1];
-    return {17, kReplySizeWrite};
+    constexpr std::uint8_t kClearEveryBit[2] = {0x00, 0x00};
+    FunctionData data(frame);
+    data.Byte(kReadModifyWrite);
+    data.Byte(kLevelsFileElementSub);
+    data.Field(address.fileNumber);
+    data.Field(address.element);
+    data.Field(WriteSubElement(address));
+    data.Word(kClearEveryBit);
+    data.Word(value);
+    return data.Sizes(kReplySizeWrite);
 }
 
 }  // namespace

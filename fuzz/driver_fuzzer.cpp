@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCallSize = 24;
-constexpr std::size_t kLongestRequest = 18;
+// The longest request with one-byte address fields; each field of 255 (file number or element:
+// the sub-element written is at most 2) is written as FF and two bytes, two bytes more.
+constexpr std::size_t kLongestNarrowRequest = 18;
 
 void WriteFile(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -80,11 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(value.get(), call + 8, sizeof(RSDATA));
         const RSDATA valueBefore = *value;
 
-        auto frame = std::make_unique<unsigned char[]>(kLongestRequest);
+        const int widened = 2 * ((address->fileNumber == 255) + (address->element == 255));
+        auto frame = std::make_unique<unsigned char[]>(kLongestNarrowRequest +
+                                                       static_cast<std::size_t>(widened));
         int length = 0;
         int replySize = 0;
         Require(Set_yyy(*address, length, replySize, value.get(), frame.get()) == 0);
-        Require(length == 14 || length == 16 || length == 17 || length == 18);
+        const int narrow = length - widened;
+        Require(narrow == 14 || narrow == 16 || narrow == 17 || narrow == 18);
         Require(replySize == (value->writeFlag != 0 ? 1 : 6));
         Require(frame[0] == address->stationId || frame[0] == 255);
         Require(frame[4] == 0x0F);

@@ -77,19 +77,48 @@ void Require(bool condition, const char* what) {
     }
 }
 
-// The accepted requests, as the protocol's request table lists them.
+// The accepted requests, as the protocol's request table lists them. Each address field is one
+// byte below 255, or FF and the value's two bytes; so L, and where a word range read's count
+// stands, follow from the fields the request holds.
 struct Form {
     std::uint8_t fnc;
     bool anyCommand;
-    std::size_t length;  // L
+    bool levels;          // a level mask and a field per bit set; else file, type, element, sub
+    std::size_t address;  // the address's first byte
+    std::size_t tail;     // the bytes from the end of the address to the trailer
     bool read;
-    std::size_t countOffset;  // where a read's byte count stands
+    bool countAfterAddress;  // a read's byte count follows the address; else it stands at 9
 };
 
 constexpr Form kForms[] = {
-    {0xA2, false, 14, true, 9},  {0x01, false, 17, true, 16}, {0xAA, false, 16, false, 0},
-    {0x00, false, 18, false, 0}, {0x26, true, 17, false, 0},
+    {0xA2, false, false, 10, 0, true, false},  {0x01, false, true, 13, 1, true, true},
+    {0xAA, false, false, 10, 2, false, false}, {0x00, false, true, 13, 2, false, false},
+    {0x26, true, true, 9, 4, false, false},
 };
+
+// The offset just past the address of `request`, which holds bytes enough for the longest one.
+std::size_t AddressEnd(const Bytes& request, const Form& form) {
+    std::size_t at = form.address;
+    const auto field = [&] { at += request[at] == 0xFF ? 3 : 1; };
+    if (form.levels) {
+        const std::uint8_t mask = request[at++];
+        for (int level = 0; level < 8; ++level) {
+            if ((mask & (1 << level)) != 0) {
+                field();
+            }
+        }
+    } else {
+        field();
+        ++at;
+        field();
+        field();
+    }
+    return at;
+}
+
+std::size_t CountOffset(const Bytes& request, const Form& form) {
+    return form.countAfterAddress ? AddressEnd(request, form) : 9;
+}
 
 const Form* FindForm(std::uint8_t command, std::uint8_t fnc) {
     for (const Form& form : kForms) {
@@ -431,7 +460,8 @@ void Session::Transaction() {
     // The request: an accepted form, or whatever CMD and FNC the request bytes hold.
     const std::size_t formIndex = input_.Byte() % (std::size(kForms) + 1);
     Bytes request = input_.Take(24);
-    request.resize(24, 0xEE);
+    // Room for the longest address after the 24 bytes taken, filled as the host's buffer is.
+    request.resize(64, 0xEE);
     const std::uint8_t options = input_.Byte();
     request[0] = id;
     if (formIndex < std::size(kForms)) {
@@ -441,11 +471,15 @@ void Session::Transaction() {
             request[4] = 0x0F;
         }
         if (form.read && (options & 2) != 0) {
-            request[form.countOffset] = (options & 4) != 0 ? 6 : 2;
+            request[CountOffset(request, form)] = (options & 4) != 0 ? 6 : 2;
         }
     }
     const Form* form = FindForm(request[4], request[8]);
-    int passed = form != nullptr ? static_cast<int>(form->length) : 14;
+    // L; a request whose fields run past the bytes passed has an L past them too.
+    const std::size_t length = form != nullptr ? AddressEnd(request, *form) + form->tail : 14;
+    const std::uint8_t asked =
+        form != nullptr && form->read ? request[CountOffset(request, *form)] : std::uint8_t{2};
+    int passed = static_cast<int>(length);
     const std::uint8_t lengthMode = input_.Byte();
     const std::uint8_t lengthValue = input_.Byte();
     if (lengthMode % 4 == 1) {
@@ -467,12 +501,11 @@ void Session::Transaction() {
     const std::size_t checkLength = station != nullptr && station->checkType == 1 ? 2 : 1;
     const bool sent = lengthPassable && !family255 && station != nullptr && id != 255 &&
                       station->comIndex != 255 && station->checkType <= 1 && form != nullptr &&
-                      static_cast<std::size_t>(passed) >= form->length &&
-                      (!form->read || request[form->countOffset] + 10 + checkLength <= 255);
+                      static_cast<std::size_t>(passed) >= length &&
+                      (!form->read || asked + 10 + checkLength <= 255);
     // The reply it asks for; a station that the file does not list answers as node 0 would.
     const Expected expected{station != nullptr ? station->plcAddress : std::uint8_t{0}, nextTns,
-                            checkLength == 2, form == nullptr || form->read,
-                            form != nullptr && form->read ? request[form->countOffset] : 2u};
+                            checkLength == 2, form == nullptr || form->read, asked};
     const std::size_t comIndex = station != nullptr ? station->comIndex : 0;
     const bool quiet = station != nullptr && comIndex != 255 && memory_line::LineIsQuiet(comIndex);
 
@@ -543,7 +576,7 @@ void Session::Transaction() {
                        static_cast<std::uint8_t>(nextTns & 0xFF),
                        static_cast<std::uint8_t>(nextTns >> 8)};
         contents.insert(contents.end(), request.begin() + 8,
-                        request.begin() + static_cast<std::ptrdiff_t>(form->length));
+                        request.begin() + static_cast<std::ptrdiff_t>(length));
         const Bytes frame = LineFrame(contents, checkLength == 2);
         nextTns = static_cast<std::uint16_t>(nextTns + 1);
         Require(lineBytes == static_cast<int>(frame.size()), "wrong byte count on the line");

@@ -10,9 +10,10 @@
 namespace {
 
 constexpr std::uint8_t kRefusedMark = 255;
-// The buffers must hold the longest request (18 bytes) and the most reply bytes that ReadMedia
-// writes (255); larger reports than this are not believed.
-constexpr int kLongestRequest = 18;
+// The buffers must hold the longest request (22 bytes: a PLC-5 word range write whose file number
+// and element are both written three bytes wide) and the most reply bytes that ReadMedia writes
+// (255); larger reports than this are not believed.
+constexpr int kLongestRequest = 22;
 constexpr int kLongestReply = 255;
 constexpr int kLargestBuffer = 1 << 20;
 constexpr int kNotWritten = -1;

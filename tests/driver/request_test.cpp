@@ -119,4 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "FF -- -- -- 0F -- -- -- AA 02 04 86 00 02 09 00", 1}),
     CaseName());
 
+// An address field of 255 is written FF FF 00: FF, then 255 low byte first. Each such field makes
+// the request two bytes longer; the reply size stays. Reads of files past 7 are refused, yet their
+// frames are built all the same.
+INSTANTIATE_TEST_SUITE_P(
+    WideFields, RequestForms,
+    ::testing::Values(
+        RequestCase{"A_SLC_read_N7_254_stays_one_byte", Address(SLC, 7, 0, 7, 254), false, 0,
+                    "03 -- -- -- 0F -- -- -- A2 02 07 89 FE 00", 6},
+        RequestCase{"A_SLC_read_N7_255", Address(SLC, 7, 0, 7, 255), false, 0,
+                    "03 -- -- -- 0F -- -- -- A2 02 07 89 FF FF 00 00", 6},
+        RequestCase{"A_SLC_read_file255_refused", Address(SLC, 7, 0, 255, 0), false, 0,
+                    "FF -- -- -- 0F -- -- -- A2 02 FF FF 00 89 00 00", 6},
+        RequestCase{"A_SLC_read_T255_255_DN_refused", Address(SLC, 4, 3, 255, 255), false, 0,
+                    "FF -- -- -- 0F -- -- -- A2 06 FF FF 00 86 FF FF 00 00", 6},
+        RequestCase{"B_PLC5_read_B3_255", Address(PLC5, 3, 0, 3, 255), false, 0,
+                    "01 -- -- -- 0F -- -- -- 01 00 00 01 00 06 03 FF FF 00 02", 6},
+        RequestCase{"B_PLC5_read_file255_refused", Address(PLC5, 7, 0, 255, 0), false, 0,
+                    "FF -- -- -- 0F -- -- -- 01 00 00 01 00 06 FF FF 00 00 02", 6},
+        RequestCase{"B_PLC5_read_T255_255_ACC_refused", Address(PLC5, 4, 1, 255, 255), false, 0,
+                    "FF -- -- -- 0F -- -- -- 01 00 00 03 00 06 FF FF 00 FF FF 00 06", 6},
+        RequestCase{"C_SLC_write_N7_255", Address(SLC, 7, 0, 7, 255), true, 0x1234,
+                    "03 -- -- -- 0F -- -- -- AA 02 07 89 FF FF 00 00 34 12", 1},
+        RequestCase{"C_SLC_write_N255_0", Address(SLC, 7, 0, 255, 0), true, 0x1234,
+                    "03 -- -- -- 0F -- -- -- AA 02 FF FF 00 89 00 00 34 12", 1},
+        RequestCase{"C_SLC_write_T255_255_PRE", Address(SLC, 4, 2, 255, 255), true, 1000,
+                    "03 -- -- -- 0F -- -- -- AA 02 FF FF 00 86 FF FF 00 01 E8 03", 1},
+        RequestCase{"D_PLC5_write_B3_255", Address(PLC5, 3, 0, 3, 255), true, 0x1234,
+                    "01 -- -- -- 0F -- -- -- 00 00 00 01 00 06 03 FF FF 00 34 12", 1},
+        RequestCase{"D_PLC5_write_N255_0", Address(PLC5, 7, 0, 255, 0), true, 0x1234,
+                    "01 -- -- -- 0F -- -- -- 00 00 00 01 00 06 FF FF 00 00 34 12", 1},
+        RequestCase{"D_PLC5_write_N255_255_longest", Address(PLC5, 7, 0, 255, 255), true, 0x1234,
+                    "01 -- -- -- 0F -- -- -- 00 00 00 01 00 06 FF FF 00 FF FF 00 34 12", 1},
+        RequestCase{"E_PLC5_write_T4_255_PRE", Address(PLC5, 4, 2, 4, 255), true, 500,
+                    "01 -- -- -- 0F -- -- -- 26 0E 04 FF FF 00 01 00 00 F4 01", 1},
+        RequestCase{"E_PLC5_write_T255_0_ACC", Address(PLC5, 4, 1, 255, 0), true, 500,
+                    "01 -- -- -- 0F -- -- -- 26 0E FF FF 00 00 02 00 00 F4 01", 1},
+        RequestCase{"E_PLC5_write_R255_255_POS", Address(PLC5, 6, 12, 255, 255), true, 5,
+                    "01 -- -- -- 0F -- -- -- 26 0E FF FF 00 FF FF 00 02 00 00 05 00", 1}),
+    CaseName());
+
 }  // namespace
