@@ -169,6 +169,11 @@ void MediaLineTest::NumberNextRequestAs(std::uint16_t tns) {
     }
 }
 
+void StandardStationsTest::SetUp() {
+    ASSERT_EQ(OpenStations(StandardStations()), 0);
+    NumberNextRequestAs(0);
+}
+
 Outcome MediaLineTest::WriteWhile(const ByteVector& requestFrame,
                                   const std::function<void()>& controller) {
     std::thread worker(controller);

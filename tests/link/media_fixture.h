@@ -67,6 +67,18 @@ ByteVector RequestN7Element5OnLine(std::uint8_t node, std::uint16_t tns);
 // then the reply frame with its DLEs doubled.
 ByteVector AnswerN7Element5(std::uint16_t tns);
 
+// The worked examples' frames for that read from station 3 (node 1, BCC): the request as the line
+// carries it with TNS 0 and 1, and the controller's answer 0x1234 to each, DLE ACK first.
+inline const ByteVector kReadTns0 = Bytes("10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6");
+inline const ByteVector kReadTns1 = Bytes("10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5");
+inline const ByteVector kAnswerTns0 = Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69");
+inline const ByteVector kAnswerTns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68");
+
+// The link symbols.
+inline const ByteVector kLinkAck = Bytes("10 06");
+inline const ByteVector kLinkNak = Bytes("10 15");
+inline const ByteVector kLinkEnq = Bytes("10 05");
+
 // The stations that most tests use, all SLC 5/0x.
 inline constexpr std::uint8_t kBccStation = 3;          // COM1, node 1, BCC, 200 ms
 inline constexpr std::uint8_t kCrcStation = 4;          // COM1, node 1, CRC, 200 ms
@@ -138,4 +150,10 @@ class MediaLineTest : public ::testing::Test {
     StationFolder folder;
     PtyLine line;
     std::unique_ptr<Media> media;
+};
+
+// The standard stations opened, and the next request numbered TNS 0, as the worked examples are.
+class StandardStationsTest : public MediaLineTest {
+  protected:
+    void SetUp() override;
 };

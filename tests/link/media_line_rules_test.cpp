@@ -13,22 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ByteVector kLinkAck = Bytes("10 06");
-const ByteVector kLinkNak = Bytes("10 15");
-const ByteVector kLinkEnq = Bytes("10 05");
-// N7 element 5 of node 1 with TNS 0, as the link module frames it, and the answer 0x1234.
-const ByteVector kReadTns0 = Bytes("10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6");
+// The answer to kReadTns0 without the DLE ACK in front, whole and with its BCC spoilt.
 const ByteVector kReplyTns0 = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 69");
-// The same reply with its BCC spoilt.
 const ByteVector kDamagedReplyTns0 = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 6A");
 
-class MediaLineRulesTest : public MediaLineTest {
+class MediaLineRulesTest : public StandardStationsTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(OpenStations(StandardStations()), 0);
-        NumberNextRequestAs(0);
-    }
-
     // What the link module put on the line next, within a loose bound.
     ByteVector Next(std::size_t count) const { return line.Read(count, 2000ms); }
     // Nothing more came from the link module.

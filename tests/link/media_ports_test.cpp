@@ -85,7 +85,7 @@ TEST_F(MediaLineTest, CloseMediaLeavesPortsAboveCom32Open) {
     EXPECT_EQ(media->Close(), 0);
     const Exchange exchange = TransactEchoing(ReadN7Element5(3));
     EXPECT_EQ(exchange.result, 0);
-    EXPECT_EQ(exchange.after, Bytes("10 06"));
+    EXPECT_EQ(exchange.after, kLinkAck);
     // Unloading the library closes it.
     EXPECT_TRUE(DeviceHeld(line));
     media.reset();

@@ -13,28 +13,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ByteVector kLinkAck = Bytes("10 06");
-
 // Names each row's test by its tag.
 template <typename Row>
 std::string TagOf(const ::testing::TestParamInfo<Row>& row) {
     return row.param.tag;
 }
 
-// N7 element 5 of station 3 (node 1), as the line carries it, and the controller's answer 0x1234.
-const ByteVector kReadTns0 = Bytes("10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6");
-const ByteVector kAnswerTns0 = Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69");
-const ByteVector kReadTns1 = Bytes("10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5");
-const ByteVector kAnswerTns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68");
-
-class MediaTransactionTest : public MediaLineTest {
+class MediaTransactionTest : public StandardStationsTest {
   protected:
-    // The worked examples number their requests from TNS 0.
-    void SetUp() override {
-        ASSERT_EQ(OpenStations(StandardStations()), 0);
-        NumberNextRequestAs(0);
-    }
-
     // Requests for the station on the missing port: each takes a TNS and fails at once.
     void UseTransactionNumbers(unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
@@ -246,8 +232,6 @@ struct FaultRow {
     ByteVector answer;
     ByteVector after;  // the link module's answer to it
 };
-
-const ByteVector kLinkNak = Bytes("10 15");
 
 void PrintTo(const FaultRow& row, std::ostream* out) {
     *out << row.tag;

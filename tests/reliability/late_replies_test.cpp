@@ -15,20 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ByteVector kReadTns0 = Bytes("10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B6");
-const ByteVector kReadTns1 = Bytes("10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5");
-// Answers with the value 0x1234 and with 0x5678.
-const ByteVector kAnswer1234Tns0 = Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69");
+// Answers with the value 0x5678.
 const ByteVector kAnswer5678Tns0 = Bytes("10 06 10 02 01 01 4F 00 00 00 78 56 10 03 E1");
 const ByteVector kAnswer5678Tns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 78 56 10 03 E0");
 
-class LateReplyTest : public MediaLineTest {
+class LateReplyTest : public StandardStationsTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(OpenStations(StandardStations()), 0);
-        NumberNextRequestAs(0);
-    }
-
     // One WriteMedia while the controller takes the request off the line and then puts `first`
     // on it, and `second` after `gap`.
     Exchange Answer(const ByteVector& first, std::chrono::milliseconds gap,
@@ -52,7 +44,7 @@ TEST_F(LateReplyTest, RepliesToOtherRequestsArrivingDuringTheWaitArePassedOver) 
     // While TNS 1 waits: the late answer to TNS 0, an error reply (STS 10) to TNS 0, and an
     // answer for TNS 1 from node 2, which is not this station; then its own answer.
     const ByteVector others = [] {
-        ByteVector bytes = kAnswer1234Tns0;
+        ByteVector bytes = kAnswerTns0;
         for (const ByteVector& frame : {Bytes("10 02 01 01 4F 10 10 00 00 10 03 9F"),
                                         Bytes("10 06 10 02 01 02 4F 00 01 00 34 12 10 03 67")}) {
             bytes.insert(bytes.end(), frame.begin(), frame.end());
@@ -71,7 +63,7 @@ TEST_F(LateReplyTest, AReplyWithAWrongCheckIsRefusedAndAwaitedAgain) {
     const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17,
                                        Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 6A"));
     EXPECT_EQ(exchange.result, -1);
-    EXPECT_EQ(exchange.after, Bytes("10 15"));
+    EXPECT_EQ(exchange.after, kLinkNak);
     EXPECT_GE(exchange.took, 150ms);
 }
 
@@ -80,7 +72,7 @@ TEST_F(LateReplyTest, BytesLeftOnTheLineBeforeOpenMediaAreNotTakenAsAReply) {
     // fixture holds open as a controller's simulator does; the new load's first request must get
     // its own answer.
     media.reset();
-    line.Write(kAnswer1234Tns0);
+    line.Write(kAnswerTns0);
     std::this_thread::sleep_for(50ms);
     LoadMedia();
     ASSERT_EQ(media->Open(), 0);
