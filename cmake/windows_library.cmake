@@ -9,8 +9,8 @@ function(df1_windows_library target def_stem)
     set(def_file ${CMAKE_CURRENT_SOURCE_DIR}/${def_stem}_x86.def)
   endif()
   target_sources(${target} PRIVATE ${def_file})
+  df1_library_code(${target})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     LINK_DEPENDS ${def_file})
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
 endfunction()
