@@ -23,7 +23,7 @@ constexpr std::uint8_t kWordReply[] = {0x34, 0x12};
 
 void ValidateAndBuild(benchmark::State& state, const IA& address, std::uint8_t family, bool write) {
     const std::uint8_t value[2] = {0x34, 0x12};
-    std::uint8_t frame[kMaxRequestLength] = {};
+    std::uint8_t frame[kLongestRequestFrame] = {};
     for (auto _ : state) {
         const int verdict =
             write ? ValidateWriteAddress(family, address) : ValidateReadAddress(family, address);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "export_names.h"
+#include "media.h"
 #include "station_text.h"
 
 extern char** environ;
@@ -166,11 +168,11 @@ HostLibraries::HostLibraries() {
     if (driver_ == nullptr) {
         Fail(std::string("cannot load the driver: ") + dlerror());
     }
-    Bind(driver_, "_Z8Open_yyyRiPcS_S_S_", open_);
-    Bind(driver_, "_Z9Close_yyyv", close_);
-    Bind(driver_, "_Z7Set_yyyR2IARiS1_P6RSDATAPh", set_);
-    Bind(driver_, "_Z9Check_yyyR2IARiS1_Pc", check_);
-    Bind(driver_, "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_", get_);
+    Bind(driver_, export_name::kOpenYyy, open_);
+    Bind(driver_, export_name::kCloseYyy, close_);
+    Bind(driver_, export_name::kSetYyy, set_);
+    Bind(driver_, export_name::kCheckYyy, check_);
+    Bind(driver_, export_name::kGetYyy, get_);
 
     int linkNumber = -1;
     char identity[256] = {};
@@ -181,8 +183,8 @@ HostLibraries::HostLibraries() {
         linkNumber > 9) {
         Fail("Open_yyy failed: no sealed link module or no readable ../DF1.cfg");
     }
-    if (requestSize < 18 || requestSize > kLargestBuffer || replySize < 255 ||
-        replySize > kLargestBuffer) {
+    if (requestSize < kLongestRequestFrame || requestSize > kLargestBuffer ||
+        replySize < kLongestReplyData || replySize > kLargestBuffer) {
         Fail("Open_yyy reported buffer sizes " + std::to_string(requestSize) + " and " +
              std::to_string(replySize));
     }
@@ -194,10 +196,10 @@ HostLibraries::HostLibraries() {
     if (link_ == nullptr) {
         Fail("cannot load " + linkPath + ": " + dlerror());
     }
-    Bind(link_, "_Z9OpenMediaRl", openMedia_);
-    Bind(link_, "_Z10CloseMediaRl", closeMedia_);
-    Bind(link_, "_Z10WriteMediaRlPciRi", writeMedia_);
-    Bind(link_, "_Z9ReadMediaRlPciRi", readMedia_);
+    Bind(link_, export_name::kOpenMedia, openMedia_);
+    Bind(link_, export_name::kCloseMedia, closeMedia_);
+    Bind(link_, export_name::kWriteMedia, writeMedia_);
+    Bind(link_, export_name::kReadMedia, readMedia_);
     opened_ = true;
     if (openMedia_(linkArgument_) != 0) {
         Fail("OpenMedia could not read ../DF1.cfg");

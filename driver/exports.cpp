@@ -14,18 +14,17 @@
 
 namespace {
 
-constexpr std::size_t kStationEntries = 32;
 constexpr char kIdentity[] = "AB_DF1";
 constexpr int kBufferSize = 1024;
 constexpr int kThirdNumber = 128;
 // A family that no validation admits: the family of a station with no table entry.
 constexpr std::uint8_t kNoFamily = 0xFF;
 
-StationRecord stationTable[kStationEntries];
+StationRecord stationTable[kDriverStations];
 RequestKind lastRequestKind = kNoRequest;
 
 std::uint8_t FamilyOf(std::uint8_t stationId) {
-    return stationId < kStationEntries ? stationTable[stationId].plcFamily : kNoFamily;
+    return stationId < kDriverStations ? stationTable[stationId].plcFamily : kNoFamily;
 }
 
 const std::uint8_t* AsBytes(const char* bytes) {
@@ -46,7 +45,7 @@ DREVAN_EXPORT int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, in
     if (linkModuleNumber < 0) {
         return -1;
     }
-    return LoadStationFile(kStationFilePath, {stationTable, nullptr, kStationEntries}, nullptr);
+    return LoadStationFile(kStationFilePath, {stationTable, nullptr, kDriverStations}, nullptr);
 }
 
 DREVAN_EXPORT int Close_yyy() {

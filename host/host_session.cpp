@@ -3,25 +3,35 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 
+#include "export_names.h"
+#include "media.h"
 #include "platform.h"
 #include "station_text.h"
 
 namespace {
 
-constexpr std::uint8_t kRefusedMark = 255;
-// The buffers must hold the longest request (22 bytes: a PLC-5 word range write whose file number
-// and element are both written three bytes wide) and the most reply bytes that ReadMedia writes
-// (255); larger reports than this are not believed.
-constexpr int kLongestRequest = 22;
-constexpr int kLongestReply = 255;
+// The buffers must hold the longest RequestFrame and the most reply bytes that ReadMedia writes;
+// larger reports than this are not believed.
 constexpr int kLargestBuffer = 1 << 20;
 constexpr int kNotWritten = -1;
 
+// Binds `function` to the export `name`: nullptr when bound, else the name it lacks.
 template <typename F>
-bool Bind(void* handle, const char* name, F& function) {
+const char* Bind(void* handle, const char* name, F& function) {
     function = reinterpret_cast<F>(FindExport(handle, name));
-    return function != nullptr;
+    return function != nullptr ? nullptr : name;
+}
+
+// The first name that the Bind calls report missing, or nullptr when each was bound.
+const char* FirstMissing(std::initializer_list<const char*> missing) {
+    for (const char* name : missing) {
+        if (name != nullptr) {
+            return name;
+        }
+    }
+    return nullptr;
 }
 
 std::string Hex(const char* bytes, int count) {
@@ -114,24 +124,15 @@ std::string HostSession::Open(const std::string& driverPath) {
     if (driverHandle_ == nullptr) {
         return "cannot load the driver " + driverPath + ": " + loadError;
     }
-    const struct {
-        const char* name;
-        bool bound;
-    } driverExports[] = {
-        {"_Z8Open_yyyRiPcS_S_S_", Bind(driverHandle_, "_Z8Open_yyyRiPcS_S_S_", driver_.open)},
-        {"_Z9Close_yyyv", Bind(driverHandle_, "_Z9Close_yyyv", driver_.close)},
-        {"_Z7Set_yyyR2IARiS1_P6RSDATAPh",
-         Bind(driverHandle_, "_Z7Set_yyyR2IARiS1_P6RSDATAPh", driver_.set)},
-        {"_Z9Check_yyyR2IARiS1_Pc", Bind(driverHandle_, "_Z9Check_yyyR2IARiS1_Pc", driver_.check)},
-        {"_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_",
-         Bind(driverHandle_, "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_", driver_.get)},
-        {"_Z12zCompare_yyyR2IAS0_Ri",
-         Bind(driverHandle_, "_Z12zCompare_yyyR2IAS0_Ri", driver_.compare)},
-    };
-    for (const auto& entry : driverExports) {
-        if (!entry.bound) {
-            return "the driver " + driverPath + " lacks the export " + entry.name;
-        }
+    if (const char* missing = FirstMissing({
+            Bind(driverHandle_, export_name::kOpenYyy, driver_.open),
+            Bind(driverHandle_, export_name::kCloseYyy, driver_.close),
+            Bind(driverHandle_, export_name::kSetYyy, driver_.set),
+            Bind(driverHandle_, export_name::kCheckYyy, driver_.check),
+            Bind(driverHandle_, export_name::kGetYyy, driver_.get),
+            Bind(driverHandle_, export_name::kZCompareYyy, driver_.compare),
+        })) {
+        return "the driver " + driverPath + " lacks the export " + missing;
     }
 
     char identity[256] = {};
@@ -156,11 +157,12 @@ std::string HostSession::Open(const std::string& driverPath) {
         return "the driver reported the link module number " + std::to_string(linkModuleNumber_) +
                ": expected a digit 0 to 9";
     }
-    if (sizeA < kLongestRequest || sizeA > kLargestBuffer || sizeB < kLongestReply ||
+    if (sizeA < kLongestRequestFrame || sizeA > kLargestBuffer || sizeB < kLongestReplyData ||
         sizeB > kLargestBuffer) {
         return "the driver reported buffer sizes " + std::to_string(sizeA) + " and " +
-               std::to_string(sizeB) + ": expected room for " + std::to_string(kLongestRequest) +
-               " request bytes and " + std::to_string(kLongestReply) + " reply bytes";
+               std::to_string(sizeB) + ": expected room for " +
+               std::to_string(kLongestRequestFrame) + " request bytes and " +
+               std::to_string(kLongestReplyData) + " reply bytes";
     }
     requestBuffer_.assign(static_cast<std::size_t>(sizeA), 0);
     replyBuffer_.assign(static_cast<std::size_t>(sizeB), 0);
@@ -171,21 +173,15 @@ std::string HostSession::Open(const std::string& driverPath) {
     if (linkHandle_ == nullptr) {
         return "cannot load the link module " + linkPath + ": " + loadError;
     }
-    const struct {
-        const char* name;
-        bool bound;
-    } linkExports[] = {
-        {"_Z9OpenMediaRl", Bind(linkHandle_, "_Z9OpenMediaRl", link_.openMedia)},
-        {"_Z10CloseMediaRl", Bind(linkHandle_, "_Z10CloseMediaRl", link_.closeMedia)},
-        {"_Z10StartMediaRl", Bind(linkHandle_, "_Z10StartMediaRl", link_.startMedia)},
-        {"_Z9StopMediaRl", Bind(linkHandle_, "_Z9StopMediaRl", link_.stopMedia)},
-        {"_Z10WriteMediaRlPciRi", Bind(linkHandle_, "_Z10WriteMediaRlPciRi", link_.writeMedia)},
-        {"_Z9ReadMediaRlPciRi", Bind(linkHandle_, "_Z9ReadMediaRlPciRi", link_.readMedia)},
-    };
-    for (const auto& entry : linkExports) {
-        if (!entry.bound) {
-            return "the link module " + linkPath + " lacks the export " + entry.name;
-        }
+    if (const char* missing = FirstMissing({
+            Bind(linkHandle_, export_name::kOpenMedia, link_.openMedia),
+            Bind(linkHandle_, export_name::kCloseMedia, link_.closeMedia),
+            Bind(linkHandle_, export_name::kStartMedia, link_.startMedia),
+            Bind(linkHandle_, export_name::kStopMedia, link_.stopMedia),
+            Bind(linkHandle_, export_name::kWriteMedia, link_.writeMedia),
+            Bind(linkHandle_, export_name::kReadMedia, link_.readMedia),
+        })) {
+        return "the link module " + linkPath + " lacks the export " + missing;
     }
     const int mediaOpened = link_.openMedia(linkArgument_);
     Say("OpenMedia = %d", mediaOpened);
@@ -229,8 +225,8 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
                           (item.write ? "written" : "read") + " on " + station;
         if (!record) {
             why += ", which is not in " + StationFile();
-        } else if (item.station > 31) {
-            why += " (the driver holds stations 0 to 31)";
+        } else if (item.station >= kDriverStations) {
+            why += " (the driver holds stations 0 to " + std::to_string(kDriverStations - 1) + ")";
         } else {
             why += " (" + FamilyName(record->plcFamily) + ")";
         }
@@ -322,7 +318,7 @@ ItemOutcome HostSession::Run(const Item& item) {
     int replyCount = 0;
     const int read = link_.readMedia(linkArgument_, replyBuffer_.data(),
                                      static_cast<int>(replyBuffer_.size()), replyCount);
-    const bool countFits = replyCount >= 0 && replyCount <= kLongestReply;
+    const bool countFits = replyCount >= 0 && replyCount <= kLongestReplyData;
     Say("  ReadMedia = %d: count %d: %s", read, replyCount,
         countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
     if (read != 0) {

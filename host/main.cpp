@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data_address.h"
+#include "host.h"
 #include "host_session.h"
 #include "numbers.h"
 #include "platform.h"
@@ -426,11 +427,11 @@ int MakeStations(const Arguments& arguments) {
         return kFailed;
     }
     for (const StationRecord& record : records) {
-        if (record.stationId > 31) {
+        if (record.stationId >= kDriverStations) {
             std::fprintf(stderr,
                          "df1host: note: station %u is written, but the driver holds stations 0 "
-                         "to 31 only\n",
-                         record.stationId);
+                         "to %d only\n",
+                         record.stationId, kDriverStations - 1);
         }
     }
     return kAllGood;

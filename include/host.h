@@ -24,6 +24,21 @@ struct RSDATA {
 static_assert(sizeof(IA) == 8, "IA is eight bytes");
 static_assert(sizeof(RSDATA) == 8, "RSDATA is eight bytes");
 
+// The longest RequestFrame that Set_yyy writes: a PLC-5 word range write whose file number and
+// element are both 255 and above, each of those fields then three bytes wide (18 bytes when every
+// field is one byte).
+inline constexpr int kLongestRequestFrame = 22;
+
+// Byte 0 of a RequestFrame whose address Set_yyy refused, in the place of the station ID. The link
+// module keeps no station under this ID (its table ends at 254), so WriteMedia finds no station
+// for the frame and fails it with nothing sent: the host sees a refused address as a failed
+// transaction, and the item gets no value.
+inline constexpr unsigned char kRefusedMark = 255;
+
+// The driver's station table holds the stations 0 to kDriverStations - 1 of the station file; it
+// refuses every address on any other station.
+inline constexpr int kDriverStations = 32;
+
 // The driver's exports, bound by the host under their decorated names.
 int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, int& sizeB, int& sizeC);
 int Close_yyy();

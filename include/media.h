@@ -20,5 +20,9 @@ int StopMedia(long& unused);
 int WriteMedia(long& unused, char* requestFrame, int requestLength, int& lineBytes);
 
 // Hands out the kept reply: the data bytes after a read, the one STS byte after a write, with
-// their count. -1 with a count of 0 when the last WriteMedia kept no reply.
+// their count, at most kLongestReplyData. -1 with a count of 0 when the last WriteMedia kept no
+// reply.
 int ReadMedia(long& unused, char* replyData, int unusedSize, int& replyCount);
+
+// The most bytes that ReadMedia writes: a reply's data, counted in one byte.
+inline constexpr int kLongestReplyData = 255;

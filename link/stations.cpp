@@ -3,14 +3,17 @@
 #include <cstddef>
 #include <iterator>
 
+#include "host.h"
 #include "library_files.h"
 #include "port.h"
 #include "station_file.h"
 
 namespace {
 
-// Station IDs 0 to 254; a record for ID 255 has no entry and is passed over.
-constexpr std::size_t kStationEntries = 255;
+// Station IDs 0 to 254; a record for ID 255 has no entry and is passed over. The driver writes
+// 255 in the station's place of a RequestFrame whose address it refused (kRefusedMark), so such a
+// frame finds no station and WriteMedia fails it before anything goes on the line.
+constexpr std::size_t kStationEntries = kRefusedMark;
 constexpr unsigned kDefaultBaudRate = 9600;
 
 constexpr unsigned kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};

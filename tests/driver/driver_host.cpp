@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "export_names.h"
+
 void WriteSealedModule(const StationFolder& folder, const std::string& name,
                        const std::vector<std::uint8_t>& bytes) {
     folder.WriteFile(name, bytes);
@@ -13,14 +15,12 @@ void WriteSealedModule(const StationFolder& folder, const std::string& name,
 
 void DriverHost::LoadDriver() {
     library = std::make_unique<SharedLibrary>(folder.CopyIn(DREVAN_PATH, "drevan.so"));
-    driver.open = library->Bind<int(int&, char*, int&, int&, int&)>("_Z8Open_yyyRiPcS_S_S_");
-    driver.close = library->Bind<int()>("_Z9Close_yyyv");
-    driver.set = library->Bind<int(IA&, int&, int&, RSDATA*, unsigned char*)>(
-        "_Z7Set_yyyR2IARiS1_P6RSDATAPh");
-    driver.check = library->Bind<int(IA&, int&, int&, char*)>("_Z9Check_yyyR2IARiS1_Pc");
-    driver.get = library->Bind<int(IA&, int&, int&, RSDATA*, char*, int&)>(
-        "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_");
-    driver.compare = library->Bind<int(IA&, IA&, int&)>("_Z12zCompare_yyyR2IAS0_Ri");
+    driver.open = library->Bind<int(int&, char*, int&, int&, int&)>(export_name::kOpenYyy);
+    driver.close = library->Bind<int()>(export_name::kCloseYyy);
+    driver.set = library->Bind<int(IA&, int&, int&, RSDATA*, unsigned char*)>(export_name::kSetYyy);
+    driver.check = library->Bind<int(IA&, int&, int&, char*)>(export_name::kCheckYyy);
+    driver.get = library->Bind<int(IA&, int&, int&, RSDATA*, char*, int&)>(export_name::kGetYyy);
+    driver.compare = library->Bind<int(IA&, IA&, int&)>(export_name::kZCompareYyy);
 }
 
 OpenReport DriverHost::Open() {

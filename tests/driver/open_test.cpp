@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "case_name.h"
 #include "driver_host.h"
+#include "export_names.h"
 #include "exported_symbols.h"
 
 namespace {
@@ -36,12 +38,9 @@ void ExpectFixedOutputs(const OpenReport& report) {
 }
 
 TEST(DriverLibrary, ExportsExactlyTheSixHostEntryPoints) {
-    const std::set<std::string> expected = {"_Z8Open_yyyRiPcS_S_S_",
-                                            "_Z9Close_yyyv",
-                                            "_Z7Set_yyyR2IARiS1_P6RSDATAPh",
-                                            "_Z9Check_yyyR2IARiS1_Pc",
-                                            "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_",
-                                            "_Z12zCompare_yyyR2IAS0_Ri"};
+    const std::set<std::string> expected(std::begin(export_name::kDriver),
+                                         std::end(export_name::kDriver));
+    EXPECT_EQ(expected.size(), 6u);
     EXPECT_EQ(ExportedSymbols(DREVAN_PATH), expected);
 }
 

@@ -5,16 +5,18 @@
 #include <string>
 #include <thread>
 
+#include "export_names.h"
+
 namespace fs = std::filesystem;
 
 Media::Media(const fs::path& path)
     : library_(path),
-      openMedia_(library_.Bind<int(long&)>("_Z9OpenMediaRl")),
-      closeMedia_(library_.Bind<int(long&)>("_Z10CloseMediaRl")),
-      startMedia_(library_.Bind<int(long&)>("_Z10StartMediaRl")),
-      stopMedia_(library_.Bind<int(long&)>("_Z9StopMediaRl")),
-      writeMedia_(library_.Bind<int(long&, char*, int, int&)>("_Z10WriteMediaRlPciRi")),
-      readMedia_(library_.Bind<int(long&, char*, int, int&)>("_Z9ReadMediaRlPciRi")) {}
+      openMedia_(library_.Bind<int(long&)>(export_name::kOpenMedia)),
+      closeMedia_(library_.Bind<int(long&)>(export_name::kCloseMedia)),
+      startMedia_(library_.Bind<int(long&)>(export_name::kStartMedia)),
+      stopMedia_(library_.Bind<int(long&)>(export_name::kStopMedia)),
+      writeMedia_(library_.Bind<int(long&, char*, int, int&)>(export_name::kWriteMedia)),
+      readMedia_(library_.Bind<int(long&, char*, int, int&)>(export_name::kReadMedia)) {}
 
 int Media::Open() {
     long unused = 0;

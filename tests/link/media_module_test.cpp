@@ -1,19 +1,20 @@
 // media0.so as a file: what it exports, and the driver accepting it as its link module.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
+#include "export_names.h"
 #include "exported_symbols.h"
 #include "media_fixture.h"
 
 namespace {
 
 TEST(MediaModuleTest, ExportsExactlyTheSixLinkFunctions) {
-    const std::set<std::string> expected = {
-        "_Z9OpenMediaRl", "_Z10CloseMediaRl",      "_Z10StartMediaRl",
-        "_Z9StopMediaRl", "_Z10WriteMediaRlPciRi", "_Z9ReadMediaRlPciRi",
-    };
+    const std::set<std::string> expected(std::begin(export_name::kLink),
+                                         std::end(export_name::kLink));
+    EXPECT_EQ(expected.size(), 6u);
     EXPECT_EQ(ExportedSymbols(MEDIA_LIBRARY), expected);
 }
 
@@ -23,7 +24,7 @@ TEST(MediaModuleTest, TheDriverAcceptsTheBuiltModuleAsDigitZero) {
     const auto driverPath = folder.CopyIn(DRIVER_LIBRARY, "drevan.so");
     folder.WriteStations({Station(3, kFamilySlc)});
     SharedLibrary driver(driverPath);
-    auto* openDriver = driver.Bind<int(int&, char*, int&, int&, int&)>("_Z8Open_yyyRiPcS_S_S_");
+    auto* openDriver = driver.Bind<int(int&, char*, int&, int&, int&)>(export_name::kOpenYyy);
     int digit = -1;
     char identity[64] = {};
     int sizeA = 0;

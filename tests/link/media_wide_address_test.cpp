@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "export_names.h"
 #include "pty_line.h"
 #include "shared_library.h"
 #include "station_folder.h"
@@ -135,10 +136,10 @@ class WideAddressLink : public ::testing::Test {
         folder.WriteStations({Station(kStationId, kFamilyPlc5, 0, kNode, 0, 500)});
         fs::create_symlink(line.devicePath(), folder.root() / "COM1");
         library = std::make_unique<SharedLibrary>(folder.CopyIn(MEDIA_LIBRARY, "media0.so"));
-        openMedia = library->Bind<int(long&)>("_Z9OpenMediaRl");
-        closeMedia = library->Bind<int(long&)>("_Z10CloseMediaRl");
-        writeMedia = library->Bind<int(long&, char*, int, int&)>("_Z10WriteMediaRlPciRi");
-        readMedia = library->Bind<int(long&, char*, int, int&)>("_Z9ReadMediaRlPciRi");
+        openMedia = library->Bind<int(long&)>(export_name::kOpenMedia);
+        closeMedia = library->Bind<int(long&)>(export_name::kCloseMedia);
+        writeMedia = library->Bind<int(long&, char*, int, int&)>(export_name::kWriteMedia);
+        readMedia = library->Bind<int(long&, char*, int, int&)>(export_name::kReadMedia);
         long unused = 0;
         ASSERT_EQ(openMedia(unused), 0);
     }

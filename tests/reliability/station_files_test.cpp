@@ -17,6 +17,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "export_names.h"
 #include "host.h"
 #include "media_fixture.h"
 #include "module_seal.h"
@@ -213,9 +214,8 @@ class DriverStationFileTest : public ::testing::Test {
         std::copy(seal.begin(), seal.end(), module.begin() + 4);
         folder.WriteFile("media0.so", module);
         library = std::make_unique<SharedLibrary>(folder.CopyIn(DRIVER_LIBRARY, "drevan.so"));
-        open = library->Bind<int(int&, char*, int&, int&, int&)>("_Z8Open_yyyRiPcS_S_S_");
-        set = library->Bind<int(IA&, int&, int&, RSDATA*, unsigned char*)>(
-            "_Z7Set_yyyR2IARiS1_P6RSDATAPh");
+        open = library->Bind<int(int&, char*, int&, int&, int&)>(export_name::kOpenYyy);
+        set = library->Bind<int(IA&, int&, int&, RSDATA*, unsigned char*)>(export_name::kSetYyy);
     }
 
     StationFolder folder;
