@@ -2,24 +2,35 @@
 // WriteMedia, ReadMedia and CloseMedia through their exports, with an in-memory line
 // (memory_port.cpp) in place of the device. Each input describes one station's record, the start
 // of the clock and a run of steps: requests of every form (or of none) to stations of every kind,
-// each answered by raw bytes or by a correct reply, whole or damaged, in pieces that arrive at
-// chosen times; ports closed, reopened, missing or failing a read.
+// each answered by a controller that sends, part after part, raw bytes, DLE NAK, DLE ENQ, DLE ACK,
+// the reply to the request (whole or damaged, with an error STS, for another TNS or node), a late
+// reply to an earlier request or a stray DLE pair, in pieces that arrive at chosen times; ports
+// closed, reopened, missing or failing a read.
 //
 // Every outcome is checked against a plain model of the link's rules, written from the protocol
-// tables and not from the link's code:
+// and not from the link's code:
 //   - a request goes on the line exactly when its station and form are accepted, framed with the
 //     station's node, the next transaction number and the right check; a refused one sends
-//     nothing and takes no number;
-//   - WriteMedia succeeds exactly when the bytes it took off the line, less whole replies to other
-//     requests in front, undoubled and less one leading DLE ACK, are the reply to this request
-//     (length, DLE STX, DST, SRC, CMD, STS 0, TNS, trailer and check); a correct reply that
-//     arrives in time, on a quiet line, always succeeds;
-//   - ReadMedia hands out that reply's data bytes (the STS byte after a write), into a buffer of
-//     exactly that size, and nothing after a failure;
-//   - the wait never outlasts the station's time-out, polls without spinning, and every wait
-//     that ends is acknowledged with DLE ACK unless a read failed.
+//     nothing and takes no number. The numbers start at the platform's first transaction number
+//     and run on from input to input, as the link is loaded once for them all;
+//   - the bytes that the link took off the line go, in order, through a DF1 receiver: every good
+//     frame is acknowledged with DLE ACK, every refused one (spoiled, too short, too long, check
+//     wrong) with DLE NAK, DLE ENQ is answered with the last response on that port (DLE NAK before
+//     any), and DLE NAK before the reply is in sends the request again, three times at most, the
+//     fourth DLE NAK failing the transaction. The first good frame that is not a reply to another
+//     request ends the wait: WriteMedia succeeds exactly when it passes every test of this
+//     request's reply (length, DLE STX, DST, SRC, CMD, STS 0, TNS, trailer and check). What the
+//     link wrote must be the request and these answers, one write each, in order; the bytes read
+//     along with the end of the wait are answered too;
+//   - the link reads nothing after the read that ended the wait; a wait that nothing ended fails,
+//     and unless a read failed it lasts the whole time-out, with every byte that arrived within
+//     it read;
+//   - ReadMedia hands out the accepted reply's data bytes (the STS byte after a write), into a
+//     buffer of exactly that size, and nothing after a failure;
+//   - the wait never outlasts the station's time-out and polls without spinning.
 //
-// Input layout, read front to back (bytes past the end read as 0):
+// Input layout, read front to back (bytes past the end read as 0; a value picked from more than
+// 256 takes two bytes, low byte first):
 //   tick (4, low byte first)  the clock at the start
 //   missing (1)               bits 0-3: COM1, COM2, COM3, COM41 missing; bit 4: station 0's port
 //   record (11)               station 0's record (its ID is made 0, its time-out at most 4095 ms)
@@ -30,18 +41,23 @@
 //     options (1)    bit 0 keeps the request's CMD under FNC 26; bit 1 sets a read's byte count
 //                    to 2, or to 6 with bit 2
 //     length (2)     first % 4: 1 passes L + second % 21 - 14, 2 passes second * 5 - 2, else L
-//     reply (1)      % 9: 0 raw bytes, a count byte then the bytes; 1 the same with a 2-byte
-//                    count (% 1101); 2 to 8 the correct reply: an ACK byte (bit 0: no DLE ACK in
-//                    front), a read's data bytes, then by reply - 2: 0 as it is, 1 a byte changed
-//                    (at, xor), 2 a byte lost (at), 3 noise after it (count, bytes), 4 the last
-//                    correct reply of an earlier step in front of it, 5 an error STS (sts),
-//                    6 another TNS (xor)
-//     pieces (1)     1 + % 4 pieces; each a size byte (not the last) and a delay byte (% 71 ms
-//                    after the one before)
+//     parts (1)      % 9: the number of parts of the controller's answer, each of them:
+//       kind (1)     % 8: 0 raw bytes, a count byte then the bytes; 1 the same with a 2-byte
+//                    count (% 1101); 2 DLE NAK; 3 DLE ENQ; 4 DLE ACK; 5 this request's reply;
+//                    6 the last reply built for an earlier request; 7 DLE and a byte (1)
+//                    this request's reply (kind 5): at its first use in the step a read's N
+//                    data bytes, then a change (1) % 8: 0 none, 1 a byte changed (at, xor),
+//                    2 a byte lost (at), 3 an error STS (sts), 4 another TNS (xor, 2 bytes),
+//                    5 another SRC (xor), 6 DST and CMD changed (xor, xor), 7 longer by more
+//                    data bytes (count, byte), its check right
+//       pieces (1)   1 + % 4 pieces; each a size byte (not the last) and a delay byte: it
+//                    arrives % 71 ms after the answer's piece before it (the answer's first
+//                    piece after the request has gone out)
 //     fail (1)       % 16 = 15 fails the (1 + fail / 16 % 3)-th read although bytes wait
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,10 +81,18 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kDle = 0x10;
 constexpr std::uint8_t kStx = 0x02;
 constexpr std::uint8_t kEtx = 0x03;
+constexpr std::uint8_t kEnq = 0x05;
 constexpr std::uint8_t kAck = 0x06;
+constexpr std::uint8_t kNak = 0x15;
 constexpr std::uint8_t kHostNode = 1;
 constexpr std::uint8_t kReplyCommand = 0x4F;
 constexpr int kSendBuffer = 1024;
+// The longest frame a station takes in, undoubled, from DLE STX to its last check byte.
+constexpr std::size_t kLongestFrame = 255;
+// How often a request goes out again on DLE NAK; the DLE NAK after that fails it.
+constexpr int kNakRetries = 3;
+// What WriteMedia leaves in `lineBytes` when it does not set it.
+constexpr int kUntouched = -77;
 
 void Require(bool condition, const char* what) {
     if (!condition) {
@@ -170,29 +194,8 @@ Bytes LineFrame(const Bytes& contents, bool crc) {
     return line;
 }
 
-struct Expected {
-    std::uint8_t source;  // the station's node
-    std::uint16_t tns;
-    bool crc;
-    bool read;
-    std::size_t dataLength;  // N for a read
-};
-
-// A received frame as the protocol's rules take it apart: DLE DLE collapsed among the contents
-// (the last 2 + check bytes are DLE ETX and the check), then one leading DLE ACK dropped.
-Bytes Undoubled(Bytes frame, std::size_t n) {
-    for (std::size_t i = 2; i + n + 3 < frame.size(); ++i) {
-        if (frame[i] == kDle && frame[i + 1] == kDle) {
-            frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        }
-    }
-    if (frame.size() >= 2 && frame[0] == kDle && frame[1] == kAck) {
-        frame.erase(frame.begin(), frame.begin() + 2);
-    }
-    return frame;
-}
-
-// Whether the check and trailer of an undoubled frame hold for its own contents.
+// Whether the check and trailer of an undoubled frame hold for its own contents; false for a
+// frame too short to hold DLE STX, the six header bytes, DLE ETX and the check.
 bool CheckHolds(const Bytes& frame, bool crc) {
     const std::size_t n = crc ? 2 : 1;
     const std::size_t f = frame.size();
@@ -205,53 +208,185 @@ bool CheckHolds(const Bytes& frame, bool crc) {
     return Bcc(&frame[2], f - 5) == frame[f - 1];
 }
 
-// How many bytes the first frame in `bytes` takes when it is whole, with the DLE ACK in front of
-// it: DLE STX, then the contents, where a DLE and the byte after it go together, up to DLE ETX
-// and the check bytes. 0 when no frame is whole.
-std::size_t FrameLength(const Bytes& bytes, std::size_t n) {
-    const std::size_t start = bytes.size() >= 2 && bytes[0] == kDle && bytes[1] == kAck ? 2 : 0;
-    if (bytes.size() < start + 2 || bytes[start] != kDle || bytes[start + 1] != kStx) {
-        return 0;
+// What one more byte off the line completes at a receiving station.
+enum class LineSymbol : std::uint8_t {
+    kNone,          // nothing
+    kAck,           // DLE ACK between frames
+    kNak,           // DLE NAK between frames
+    kEnq,           // DLE ENQ between frames
+    kGoodFrame,     // a frame of sound length whose check is right
+    kRefusedFrame,  // a frame to refuse: spoiled by a stray DLE, too short, too long, check wrong
+};
+
+// A DF1 receiver as the line's rules describe it. Between frames DLE ACK, DLE NAK and DLE ENQ are
+// symbols and DLE STX starts a frame; every other byte is dropped, a DLE too when the byte after
+// it makes none of these, and that byte, when it is a DLE, may start one itself. Inside a frame DLE
+// DLE is one data byte, DLE ETX is followed by the check bytes as they come, DLE STX starts the
+// frame afresh (the old one is lost unanswered) and a DLE before any other byte spoils the frame.
+class Receiver {
+  public:
+    explicit Receiver(bool crc) : crc_(crc) {}
+
+    LineSymbol Feed(std::uint8_t byte);
+    // The frame that the last kGoodFrame ended, undoubled: DLE STX to its last check byte.
+    const Bytes& Frame() const { return frame_; }
+
+  private:
+    enum class State : std::uint8_t { kBetween, kBetweenDle, kContents, kContentsDle, kCheck };
+
+    void StartFrame() {
+        frame_ = {kDle, kStx};
+        state_ = State::kContents;
     }
-    for (std::size_t i = start + 2; i + 1 < bytes.size(); i += bytes[i] == kDle ? 2 : 1) {
-        if (bytes[i] == kDle && bytes[i + 1] == kEtx) {
-            return i + 2 + n <= bytes.size() ? i + 2 + n : 0;
-        }
+
+    bool crc_;
+    State state_ = State::kBetween;
+    Bytes frame_;
+    std::size_t checkToCome_ = 0;
+};
+
+LineSymbol Receiver::Feed(std::uint8_t byte) {
+    switch (state_) {
+        case State::kBetween:
+            if (byte == kDle) {
+                state_ = State::kBetweenDle;
+            }
+            return LineSymbol::kNone;
+        case State::kBetweenDle:
+            state_ = State::kBetween;
+            switch (byte) {
+                case kAck:
+                    return LineSymbol::kAck;
+                case kNak:
+                    return LineSymbol::kNak;
+                case kEnq:
+                    return LineSymbol::kEnq;
+                case kStx:
+                    StartFrame();
+                    return LineSymbol::kNone;
+                case kDle:
+                    state_ = State::kBetweenDle;
+                    return LineSymbol::kNone;
+                default:
+                    return LineSymbol::kNone;
+            }
+        case State::kContents:
+            if (byte == kDle) {
+                state_ = State::kContentsDle;
+            } else {
+                frame_.push_back(byte);
+            }
+            return LineSymbol::kNone;
+        case State::kContentsDle:
+            if (byte == kDle) {
+                frame_.push_back(kDle);
+                state_ = State::kContents;
+                return LineSymbol::kNone;
+            }
+            if (byte == kStx) {
+                StartFrame();
+                return LineSymbol::kNone;
+            }
+            if (byte == kEtx) {
+                frame_.insert(frame_.end(), {kDle, kEtx});
+                checkToCome_ = crc_ ? 2 : 1;
+                state_ = State::kCheck;
+                return LineSymbol::kNone;
+            }
+            state_ = State::kBetween;
+            return LineSymbol::kRefusedFrame;
+        case State::kCheck:
+            frame_.push_back(byte);
+            if (--checkToCome_ != 0) {
+                return LineSymbol::kNone;
+            }
+            state_ = State::kBetween;
+            return frame_.size() <= kLongestFrame && CheckHolds(frame_, crc_)
+                       ? LineSymbol::kGoodFrame
+                       : LineSymbol::kRefusedFrame;
     }
-    return 0;
+    return LineSymbol::kNone;
 }
 
-// What the link makes of the bytes it took off the line: whole replies to other requests (from
-// another node or for another TNS, their check right) in front are passed over; the rest, taken
-// apart, must pass every test in order. The data bytes when the reply is accepted.
-std::optional<Bytes> AcceptedReply(Bytes frame, const Expected& expected) {
-    const std::size_t n = expected.crc ? 2 : 1;
-    for (std::size_t whole = FrameLength(frame, n); whole != 0; whole = FrameLength(frame, n)) {
-        const Bytes reply =
-            Undoubled(Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(whole)), n);
-        const bool other = reply.size() >= 10 + n && reply[0] == kDle && reply[1] == kStx &&
-                           reply[2] == kHostNode && reply[4] == kReplyCommand &&
-                           CheckHolds(reply, expected.crc) &&
-                           (reply[3] != expected.source || reply[6] != (expected.tns & 0xFF) ||
-                            reply[7] != (expected.tns >> 8));
-        if (!other) {
-            break;
-        }
-        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(whole));
-    }
-    frame = Undoubled(std::move(frame), n);
-    const std::size_t f = (expected.read ? expected.dataLength : 0) + 10 + n;
+// A request as the host passes it, and what the link must make of it.
+struct Request {
+    std::uint8_t id = 0;
+    const StationRecord* station = nullptr;  // the station file's entry; nullptr for none
+    bool onLine = false;                     // the station has a port slot
+    std::size_t comIndex = 0;                // that slot
+    int passed = 0;                          // the length passed to WriteMedia
+    std::unique_ptr<char[]> buffer;          // the host's buffer: exactly the bytes passed
+    bool family255 = false;                  // refused before anything is reported
+    bool sent = false;                       // accepted: framed and put on the line
+    Bytes frame;                             // the request as it goes on the line, when sent
+    // The reply it asks for; a station that the file does not list answers as node 0 would.
+    std::uint8_t node = 0;
+    std::uint16_t tns = 0;
+    bool crc = false;
+    bool read = false;
+    std::size_t dataLength = 0;  // N for a read
+};
+
+// The contents of the reply to `request` as a controller builds it: DST, SRC, CMD, STS, TNS and
+// the data.
+Bytes ReplyContents(const Request& request, const Bytes& data) {
+    Bytes contents{kHostNode,
+                   request.node,
+                   kReplyCommand,
+                   0,
+                   static_cast<std::uint8_t>(request.tns & 0xFF),
+                   static_cast<std::uint8_t>(request.tns >> 8)};
+    contents.insert(contents.end(), data.begin(), data.end());
+    return contents;
+}
+
+// Whether a good frame is a reply to the host for another request: from another node, or for
+// another TNS. The wait passes over it.
+bool IsReplyToAnotherRequest(const Request& request, const Bytes& frame) {
+    return frame[2] == kHostNode && frame[4] == kReplyCommand &&
+           (frame[3] != request.node || frame[6] != (request.tns & 0xFF) ||
+            frame[7] != (request.tns >> 8));
+}
+
+// The data that the frame that ended the wait leaves for ReadMedia, when it passes every test of
+// the reply to `request`; the STS byte for a write.
+std::optional<Bytes> AcceptedData(const Request& request, const Bytes& frame) {
+    const std::size_t n = request.crc ? 2 : 1;
+    const std::size_t f = (request.read ? request.dataLength : 0) + 10 + n;
     if (frame.size() != f || frame[0] != kDle || frame[1] != kStx || frame[2] != kHostNode ||
-        frame[3] != expected.source || frame[4] != kReplyCommand || frame[5] != 0 ||
-        frame[6] != (expected.tns & 0xFF) || frame[7] != (expected.tns >> 8) ||
-        !CheckHolds(frame, expected.crc)) {
+        frame[3] != request.node || frame[4] != kReplyCommand || frame[5] != 0 ||
+        frame[6] != (request.tns & 0xFF) || frame[7] != (request.tns >> 8) ||
+        !CheckHolds(frame, request.crc)) {
         return std::nullopt;
     }
-    if (!expected.read) {
+    if (!request.read) {
         return Bytes{frame[5]};
     }
     return Bytes(frame.begin() + 8, frame.begin() + 8 + static_cast<std::ptrdiff_t>(f - n - 10));
 }
+
+// What the model says the link must do with the bytes it took off the line.
+struct Outcome {
+    std::vector<Bytes> writes;  // every write on the line, in order, the request first
+    bool ended = false;         // the wait ended on a reply or on the DLE NAK past the retries
+    std::size_t endedAt = 0;    // the byte taken off the line that ended it
+    std::optional<Bytes> data;  // what ReadMedia hands out, when the reply is accepted
+};
+
+// What the link did in one WriteMedia, as the line saw it.
+struct Observed {
+    bool portOpen = false;  // the station's port was open when the request went out
+    int result = 0;
+    int lineBytes = 0;
+    std::uint32_t elapsed = 0;
+    std::vector<memory_line::Written> written;
+    Bytes consumed;                  // the bytes taken off the line, in order
+    std::vector<std::size_t> reads;  // how many each read took
+    std::size_t waits = 0;
+    bool readFailed = false;
+    std::size_t arrivals = 0;   // the pieces still to come on the line when the request went out
+    bool unreadInTime = false;  // bytes that arrived within the time-out were left unread
+};
 
 // The stations of every input: station 0 is the input's own; the others cover the kinds of
 // station that the link treats apart.
@@ -285,7 +420,6 @@ class Input {
 
     std::size_t Remaining() const { return size_ - at_; }
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    bool Bool() { return (Byte() & 1) != 0; }
     // A value from `low` to `high`: one byte for a span up to 255, two (low byte first) above.
     int Range(int low, int high) {
         const unsigned span = static_cast<unsigned>(high - low) + 1;
@@ -323,17 +457,25 @@ class Session {
   private:
     bool OpenMediaNow();
     void Transaction();
-    Bytes Reply(const Expected& expected, Bytes& built);
+    Request BuildRequest();
+    void ScheduleAnswer(const Request& request);
+    Bytes AnswerPart(const Request& request, std::optional<Bytes>& data);
+    Bytes ChangedReply(const Request& request, const Bytes& data);
+    std::uint32_t SchedulePieces(const Request& request, const Bytes& bytes, std::uint32_t when);
+    Observed Send(const Request& request);
 
     Input& input_;
     std::map<std::uint8_t, StationRecord> stations_;
 };
 
-// The transaction number of the next request sent, kept as the link keeps its own: it starts at
-// 0 when the library is loaded and goes on from input to input.
-std::uint16_t nextTns = 0;
-// The last correct reply built, for a late reply to an earlier request.
+// The transaction number of the next request sent, kept as the link keeps its own: it starts
+// where the platform says when the library is loaded and goes on from input to input.
+std::uint16_t nextTns = memory_line::kFirstTransactionNumber;
+// The last correct reply built for a request that was sent, for a late reply to it.
 Bytes previousReply;
+// The last response (DLE ACK or DLE NAK) that the link sent on each port slot since it was
+// loaded; 0 before any.
+std::array<std::uint8_t, kPortSlots> lastResponse{};
 
 bool Session::OpenMediaNow() {
     long unused = 0;
@@ -394,91 +536,33 @@ void Session::Run() {
     CloseMedia(unused);
 }
 
-// The controller's answer to a request that should get `expected`: raw bytes, or the correct
-// reply as a controller sends it, whole or damaged. `built` receives the correct reply.
-Bytes Session::Reply(const Expected& expected, Bytes& built) {
-    const int mode = input_.Byte() % 9;
-    if (mode < 2) {
-        const int size = mode == 0 ? input_.Byte() : input_.Range(0, 1100);
-        return input_.Take(static_cast<std::size_t>(size));
-    }
-    Bytes contents{kHostNode,
-                   expected.source,
-                   kReplyCommand,
-                   0,
-                   static_cast<std::uint8_t>(expected.tns & 0xFF),
-                   static_cast<std::uint8_t>(expected.tns >> 8)};
-    const bool ack = !input_.Bool();
-    if (expected.read) {
-        Bytes data = input_.Take(expected.dataLength);
-        data.resize(expected.dataLength, kDle);
-        contents.insert(contents.end(), data.begin(), data.end());
-    }
-    const auto framed = [&] {
-        Bytes line = LineFrame(contents, expected.crc);
-        if (ack) {
-            line.insert(line.begin(), {kDle, kAck});
-        }
-        return line;
-    };
-    built = framed();
-    Bytes reply = built;
-    const int last = static_cast<int>(reply.size()) - 1;
-    switch (mode - 2) {
-        case 1:  // one byte changed
-            reply[static_cast<std::size_t>(input_.Range(0, last))] ^=
-                static_cast<std::uint8_t>(input_.Range(1, 255));
-            break;
-        case 2:  // one byte lost
-            reply.erase(reply.begin() + input_.Range(0, last));
-            break;
-        case 3: {  // noise after the reply
-            const Bytes noise = input_.Take(static_cast<std::size_t>(input_.Range(1, 8)));
-            reply.insert(reply.end(), noise.begin(), noise.end());
-            break;
-        }
-        case 4:  // a late reply to an earlier request comes first
-            reply.insert(reply.begin(), previousReply.begin(), previousReply.end());
-            break;
-        case 5:  // an error status, the reply otherwise correct
-            contents[3] = static_cast<std::uint8_t>(input_.Range(1, 255));
-            reply = framed();
-            break;
-        case 6:  // another transaction number
-            contents[4] ^= static_cast<std::uint8_t>(input_.Range(1, 255));
-            reply = framed();
-            break;
-        default:
-            break;
-    }
-    return reply;
-}
-
-void Session::Transaction() {
+// Reads a request from the input and works out what the link must make of it.
+Request Session::BuildRequest() {
+    Request request;
     const std::uint8_t pick = input_.Byte();
-    const std::uint8_t id = pick < 0x80 ? kStationChoices[pick % std::size(kStationChoices)] : pick;
+    request.id = pick < 0x80 ? kStationChoices[pick % std::size(kStationChoices)] : pick;
     // The request: an accepted form, or whatever CMD and FNC the request bytes hold.
     const std::size_t formIndex = input_.Byte() % (std::size(kForms) + 1);
-    Bytes request = input_.Take(24);
+    Bytes bytes = input_.Take(24);
     // Room for the longest address after the 24 bytes taken, filled as the host's buffer is.
-    request.resize(64, 0xEE);
+    bytes.resize(64, 0xEE);
     const std::uint8_t options = input_.Byte();
-    request[0] = id;
+    bytes[0] = request.id;
     if (formIndex < std::size(kForms)) {
         const Form& form = kForms[formIndex];
-        request[8] = form.fnc;
+        bytes[8] = form.fnc;
         if (!form.anyCommand || (options & 1) == 0) {
-            request[4] = 0x0F;
+            bytes[4] = 0x0F;
         }
         if (form.read && (options & 2) != 0) {
-            request[CountOffset(request, form)] = (options & 4) != 0 ? 6 : 2;
+            bytes[CountOffset(bytes, form)] = (options & 4) != 0 ? 6 : 2;
         }
     }
-    const Form* form = FindForm(request[4], request[8]);
+    const Form* form = FindForm(bytes[4], bytes[8]);
     // L; a request whose fields run past the bytes passed has an L past them too.
-    const std::size_t length = form != nullptr ? AddressEnd(request, *form) + form->tail : 14;
+    const std::size_t length = form != nullptr ? AddressEnd(bytes, *form) + form->tail : 14;
     const std::uint8_t asked =
-        form != nullptr && form->read ? request[CountOffset(request, *form)] : std::uint8_t{2};
+        form != nullptr && form->read ? bytes[CountOffset(bytes, *form)] : std::uint8_t{2};
     int passed = static_cast<int>(length);
     const std::uint8_t lengthMode = input_.Byte();
     const std::uint8_t lengthValue = input_.Byte();
@@ -487,129 +571,284 @@ void Session::Transaction() {
     } else if (lengthMode % 4 == 2) {
         passed = lengthValue * 5 - 2;
     }
+    request.passed = passed;
     // The host's buffer holds exactly the bytes passed.
     const std::size_t bufferSize = passed > 0 ? static_cast<std::size_t>(passed) : 0;
-    request.resize(std::max(request.size(), bufferSize), 0xEE);
-    auto buffer = std::make_unique<char[]>(bufferSize);
-    std::memcpy(buffer.get(), request.data(), bufferSize);
+    bytes.resize(std::max(bytes.size(), bufferSize), 0xEE);
+    request.buffer = std::make_unique<char[]>(bufferSize);
+    std::memcpy(request.buffer.get(), bytes.data(), bufferSize);
 
-    // What the link must do with it.
-    const auto found = stations_.find(id);
+    const auto found = stations_.find(request.id);
     const StationRecord* station = found != stations_.end() ? &found->second : nullptr;
+    request.station = station;
+    request.onLine = station != nullptr && station->comIndex != 255;
+    request.comIndex = station != nullptr ? station->comIndex : 0;
+    request.crc = station != nullptr && station->checkType == 1;
+    request.node = station != nullptr ? station->plcAddress : std::uint8_t{0};
+    request.tns = nextTns;
+    request.read = form == nullptr || form->read;
+    request.dataLength = asked;
     const bool lengthPassable = passed >= 1 && passed <= kSendBuffer;
-    const bool family255 = lengthPassable && station != nullptr && station->plcFamily == 255;
-    const std::size_t checkLength = station != nullptr && station->checkType == 1 ? 2 : 1;
-    const bool sent = lengthPassable && !family255 && station != nullptr && id != 255 &&
-                      station->comIndex != 255 && station->checkType <= 1 && form != nullptr &&
-                      static_cast<std::size_t>(passed) >= length &&
-                      (!form->read || asked + 10 + checkLength <= 255);
-    // The reply it asks for; a station that the file does not list answers as node 0 would.
-    const Expected expected{station != nullptr ? station->plcAddress : std::uint8_t{0}, nextTns,
-                            checkLength == 2, form == nullptr || form->read, asked};
-    const std::size_t comIndex = station != nullptr ? station->comIndex : 0;
-    const bool quiet = station != nullptr && comIndex != 255 && memory_line::LineIsQuiet(comIndex);
-
-    // The answer, in pieces that arrive at chosen times after the request has gone out.
-    bool clean = false;
-    std::size_t arrivals = 0;
-    std::uint32_t lastArrival = 0;
-    // Every transaction reads its answer and pieces, whether or not the station has a line.
-    Bytes built;
-    const Bytes reply = Reply(expected, built);
-    clean = !built.empty() && reply == built;
-    if (!built.empty()) {
-        previousReply = built;
+    request.family255 = lengthPassable && station != nullptr && station->plcFamily == 255;
+    request.sent = lengthPassable && !request.family255 && request.onLine && request.id != 255 &&
+                   station->checkType <= 1 && form != nullptr &&
+                   static_cast<std::size_t>(passed) >= length &&
+                   (!form->read || asked + 10 + (request.crc ? 2u : 1u) <= kLongestFrame);
+    if (request.sent) {
+        Bytes contents{request.node,
+                       kHostNode,
+                       bytes[4],
+                       0,
+                       static_cast<std::uint8_t>(request.tns & 0xFF),
+                       static_cast<std::uint8_t>(request.tns >> 8)};
+        contents.insert(contents.end(), bytes.begin() + 8,
+                        bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        request.frame = LineFrame(contents, request.crc);
+        nextTns = static_cast<std::uint16_t>(nextTns + 1);
     }
+    return request;
+}
+
+// The controller's answer to `request`, read from the input whether or not the station has a
+// line: its parts go out one after the other, each in pieces that arrive at chosen times.
+void Session::ScheduleAnswer(const Request& request) {
+    const int parts = input_.Byte() % 9;
+    std::optional<Bytes> data;  // the reply's data bytes, once a part has sent the reply
+    std::uint32_t when = 0;
+    for (int part = 0; part < parts; ++part) {
+        const Bytes bytes = AnswerPart(request, data);
+        when = SchedulePieces(request, bytes, when);
+    }
+    if (request.sent && data.has_value()) {
+        previousReply = LineFrame(ReplyContents(request, *data), request.crc);
+    }
+}
+
+Bytes Session::AnswerPart(const Request& request, std::optional<Bytes>& data) {
+    switch (input_.Byte() % 8) {
+        case 0:
+            return input_.Take(input_.Byte());
+        case 1:
+            return input_.Take(static_cast<std::size_t>(input_.Range(0, 1100)));
+        case 2:
+            return {kDle, kNak};
+        case 3:
+            return {kDle, kEnq};
+        case 4:
+            return {kDle, kAck};
+        case 5:
+            if (!data.has_value()) {
+                const std::size_t count = request.read ? request.dataLength : 0;
+                data = input_.Take(count);
+                data->resize(count, kDle);
+            }
+            return ChangedReply(request, *data);
+        case 6:
+            return previousReply;
+        default:
+            return {kDle, input_.Byte()};
+    }
+}
+
+// The reply to `request` as the controller sends it on the line, with the change that the input
+// picks.
+Bytes Session::ChangedReply(const Request& request, const Bytes& data) {
+    Bytes contents = ReplyContents(request, data);
+    const int change = input_.Byte() % 8;
+    switch (change) {
+        case 3:  // an error status
+            contents[3] = static_cast<std::uint8_t>(input_.Range(1, 255));
+            break;
+        case 4: {  // the reply to another request of this node
+            const auto tns = static_cast<std::uint16_t>(request.tns ^ input_.Range(1, 0xFFFF));
+            contents[4] = static_cast<std::uint8_t>(tns & 0xFF);
+            contents[5] = static_cast<std::uint8_t>(tns >> 8);
+            break;
+        }
+        case 5:  // the reply from another node
+            contents[1] ^= static_cast<std::uint8_t>(input_.Range(1, 255));
+            break;
+        case 6:  // not a reply to the host, or not to a command
+            contents[0] ^= input_.Byte();
+            contents[2] ^= input_.Byte();
+            break;
+        case 7: {  // more data than asked for
+            const int count = input_.Range(1, 255);
+            contents.insert(contents.end(), static_cast<std::size_t>(count), input_.Byte());
+            break;
+        }
+        default:
+            break;
+    }
+    Bytes line = LineFrame(contents, request.crc);
+    const int last = static_cast<int>(line.size()) - 1;
+    if (change == 1) {  // a byte changed on the way
+        const auto at = static_cast<std::size_t>(input_.Range(0, last));
+        line[at] ^= static_cast<std::uint8_t>(input_.Range(1, 255));
+    } else if (change == 2) {  // a byte lost on the way
+        line.erase(line.begin() + input_.Range(0, last));
+    }
+    return line;
+}
+
+// Schedules `bytes` on the station's line in the pieces that the input picks, each a delay after
+// the one before, the first a delay after `when` (ms after the request went out). Returns when
+// the last piece arrives.
+std::uint32_t Session::SchedulePieces(const Request& request, const Bytes& bytes,
+                                      std::uint32_t when) {
     const int pieces = 1 + input_.Byte() % 4;
     std::size_t at = 0;
-    std::uint32_t when = 0;
     for (int piece = 0; piece < pieces; ++piece) {
-        const int left = static_cast<int>(reply.size() - at);
-        const int sizeByte = piece + 1 == pieces ? left : input_.Byte();
+        const bool lastPiece = piece + 1 == pieces;
+        const std::size_t left = bytes.size() - at;
+        const std::uint8_t sizeByte = lastPiece ? std::uint8_t{0} : input_.Byte();
         when += static_cast<std::uint32_t>(input_.Byte() % 71);
-        const std::size_t size =
-            left == 0 ? 0
-                      : static_cast<std::size_t>(piece + 1 == pieces ? left : 1 + sizeByte % left);
-        if (size == 0 || station == nullptr || comIndex == 255) {
-            continue;
+        const std::size_t size = lastPiece || left == 0 ? left : 1 + sizeByte % left;
+        if (size != 0 && request.onLine) {
+            memory_line::Schedule(request.comIndex, TickCount() + when,
+                                  Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(at + size)));
         }
-        memory_line::Schedule(comIndex, TickCount() + when,
-                              Bytes(reply.begin() + static_cast<std::ptrdiff_t>(at),
-                                    reply.begin() + static_cast<std::ptrdiff_t>(at + size)));
         at += size;
-        ++arrivals;
-        lastArrival = when;
     }
-    const std::uint8_t fail = input_.Byte();
-    const bool failRead = fail % 16 == 15;
-    memory_line::FailRead(failRead ? 1 + fail / 16 % 3 : 0);
-    const bool portOpen = sent && memory_line::IsOpen(comIndex);
-    clean = clean && sent && quiet && portOpen && !failRead && lastArrival < station->timeoutMs;
+    return when;
+}
 
+// Passes the request to WriteMedia, with the read that the input picks failing, and records
+// what the line saw.
+Observed Session::Send(const Request& request) {
+    const std::uint8_t fail = input_.Byte();
+    memory_line::FailRead(fail % 16 == 15 ? 1 + fail / 16 % 3 : 0);
+    Observed seen;
+    seen.portOpen = request.sent && memory_line::IsOpen(request.comIndex);
+    seen.arrivals = request.onLine ? memory_line::PiecesComing(request.comIndex) : 0;
     memory_line::TakeWritten();
     memory_line::TakeConsumed();
+    memory_line::TakeReads();
     memory_line::TakeWaits();
     memory_line::TakeReadFailed();
     const std::uint32_t start = TickCount();
     long unused = 0;
-    constexpr int kUntouched = -77;
-    int lineBytes = kUntouched;
-    const int result = WriteMedia(unused, buffer.get(), passed, lineBytes);
-    const std::uint32_t elapsed = TickCount() - start;
-    const std::vector<memory_line::Written> written = memory_line::TakeWritten();
-    const Bytes consumed = memory_line::TakeConsumed();
-    const std::size_t waits = memory_line::TakeWaits();
-    const bool readFailed = memory_line::TakeReadFailed();
+    seen.lineBytes = kUntouched;
+    seen.result = WriteMedia(unused, request.buffer.get(), request.passed, seen.lineBytes);
+    seen.elapsed = TickCount() - start;
+    seen.written = memory_line::TakeWritten();
+    seen.consumed = memory_line::TakeConsumed();
+    seen.reads = memory_line::TakeReads();
+    seen.waits = memory_line::TakeWaits();
+    seen.readFailed = memory_line::TakeReadFailed();
+    seen.unreadInTime =
+        request.sent && request.station->timeoutMs != 0 &&
+        memory_line::ArrivedUnread(request.comIndex, start + request.station->timeoutMs);
     memory_line::FailRead(0);
+    return seen;
+}
 
-    Require(result == 0 || result == -1, "WriteMedia returned neither 0 nor -1");
-    if (!sent) {
-        Require(result == -1, "a request that must be refused succeeded");
-        Require(written.empty(), "a refused request put bytes on the line");
-        Require(elapsed == 0, "a refused request waited");
-        Require(lineBytes == (family255 ? kUntouched : 0), "wrong byte count for a refusal");
-    } else {
-        Bytes contents{station->plcAddress,
-                       kHostNode,
-                       request[4],
-                       0,
-                       static_cast<std::uint8_t>(nextTns & 0xFF),
-                       static_cast<std::uint8_t>(nextTns >> 8)};
-        contents.insert(contents.end(), request.begin() + 8,
-                        request.begin() + static_cast<std::ptrdiff_t>(length));
-        const Bytes frame = LineFrame(contents, checkLength == 2);
-        nextTns = static_cast<std::uint16_t>(nextTns + 1);
-        Require(lineBytes == static_cast<int>(frame.size()), "wrong byte count on the line");
-        Require(elapsed <= station->timeoutMs, "the wait outlasted the station's time-out");
-        Require(waits <= station->timeoutMs + 2 * arrivals + 2, "the wait spun");
-        if (!portOpen) {
-            Require(written.empty() && consumed.empty(), "a closed port was used");
-            Require(result == -1 && elapsed == station->timeoutMs,
-                    "a closed port did not fail after the time-out");
-        } else {
-            Require(
-                !written.empty() && written[0].comIndex == comIndex && written[0].bytes == frame,
-                "the request went on the line wrongly framed");
-            if (readFailed) {
-                Require(result == -1 && written.size() == 1, "a failed read was not a failure");
-            } else {
-                const Bytes ack{kDle, kAck};
-                Require(written.size() == 2 && written[1].comIndex == comIndex &&
-                            written[1].bytes == ack,
-                        "the wait ended without DLE ACK");
-                const std::optional<Bytes> data = AcceptedReply(consumed, expected);
-                Require((result == 0) == data.has_value(),
-                        result == 0 ? "a reply that is not this request's was accepted"
-                                    : "a reply that fits this request was rejected");
-            }
-            Require(!clean || result == 0, "a correct reply in time on a quiet line failed");
+// What the link must write and decide, given the bytes it took off the line for a request that
+// went out on an open port: they go through a fresh receiver, in order. Keeps the port's last
+// response up to date.
+Outcome PredictOutcome(const Request& request, const Bytes& consumed) {
+    Outcome outcome;
+    outcome.writes.push_back(request.frame);
+    std::uint8_t& last = lastResponse[request.comIndex];
+    const auto respond = [&](std::uint8_t symbol) {
+        outcome.writes.push_back({kDle, symbol});
+        last = symbol;
+    };
+    const auto end = [&](std::size_t at, std::optional<Bytes> data) {
+        outcome.ended = true;
+        outcome.endedAt = at;
+        outcome.data = std::move(data);
+    };
+    Receiver receiver(request.crc);
+    int naks = 0;
+    for (std::size_t at = 0; at < consumed.size(); ++at) {
+        switch (receiver.Feed(consumed[at])) {
+            case LineSymbol::kNone:
+            case LineSymbol::kAck:
+                break;
+            case LineSymbol::kNak:
+                // The controller refused the request: it goes again while retries are left.
+                if (!outcome.ended) {
+                    if (naks++ < kNakRetries) {
+                        outcome.writes.push_back(request.frame);
+                    } else {
+                        end(at, std::nullopt);
+                    }
+                }
+                break;
+            case LineSymbol::kEnq:
+                outcome.writes.push_back({kDle, last != 0 ? last : kNak});
+                break;
+            case LineSymbol::kRefusedFrame:
+                respond(kNak);
+                break;
+            case LineSymbol::kGoodFrame:
+                respond(kAck);
+                if (!outcome.ended && !IsReplyToAnotherRequest(request, receiver.Frame())) {
+                    end(at, AcceptedData(request, receiver.Frame()));
+                }
+                break;
         }
     }
+    return outcome;
+}
 
-    // ReadMedia into a buffer of exactly the size of the reply's data.
-    const std::size_t handOutSize = sent && expected.read ? expected.dataLength : 1;
+// Holds what the link did in one WriteMedia against what the model says it must do.
+void CheckTransaction(const Request& request, const Observed& seen, const Outcome& outcome) {
+    Require(seen.result == 0 || seen.result == -1, "WriteMedia returned neither 0 nor -1");
+    if (!request.sent) {
+        Require(seen.result == -1, "a request that must be refused succeeded");
+        Require(seen.written.empty(), "a refused request put bytes on the line");
+        Require(seen.elapsed == 0, "a refused request waited");
+        Require(seen.lineBytes == (request.family255 ? kUntouched : 0),
+                "wrong byte count for a refusal");
+        return;
+    }
+    const std::uint16_t timeout = request.station->timeoutMs;
+    Require(seen.lineBytes == static_cast<int>(request.frame.size()),
+            "wrong byte count on the line");
+    Require(seen.elapsed <= timeout, "the wait outlasted the station's time-out");
+    Require(seen.waits <= timeout + 2 * seen.arrivals + 2, "the wait spun");
+    if (!seen.portOpen) {
+        Require(seen.written.empty() && seen.consumed.empty(), "a closed port was used");
+        Require(seen.result == -1 && seen.elapsed == timeout,
+                "a closed port did not fail after the time-out");
+        return;
+    }
+    Require(!seen.written.empty() && seen.written[0].bytes == request.frame,
+            "the request went on the line wrongly framed");
+    Require(std::all_of(seen.written.begin(), seen.written.end(),
+                        [&](const auto& write) { return write.comIndex == request.comIndex; }),
+            "a write went to another port");
+    Require(seen.written.size() == outcome.writes.size() &&
+                std::equal(outcome.writes.begin(), outcome.writes.end(), seen.written.begin(),
+                           [](const Bytes& expected, const memory_line::Written& write) {
+                               return write.bytes == expected;
+                           }),
+            "the link's answers on the line are not those the line's rules call for");
+    if (outcome.ended) {
+        Require(!seen.readFailed && !seen.reads.empty() &&
+                    outcome.endedAt + seen.reads.back() >= seen.consumed.size(),
+                "the link read on after the wait had ended");
+        Require((seen.result == 0) == outcome.data.has_value(),
+                seen.result == 0 ? "a reply that is not this request's was accepted"
+                                 : "a reply that fits this request was rejected");
+        return;
+    }
+    Require(seen.result == -1, "a transaction that no reply ended succeeded");
+    if (!seen.readFailed) {
+        Require(seen.elapsed == timeout, "the wait gave up before the time-out");
+        Require(!seen.unreadInTime, "bytes that arrived within the time-out were left unread");
+    }
+}
+
+// ReadMedia into a buffer of exactly the size of the reply's data.
+void CheckHandOut(const Request& request, int result, const Outcome& outcome) {
+    const std::size_t handOutSize = request.sent && request.read ? request.dataLength : 1;
     auto handOut = std::make_unique<char[]>(handOutSize);
     std::memset(handOut.get(), 0x5A, handOutSize);
+    long unused = 0;
     int count = -5;
     const int handed = ReadMedia(unused, handOut.get(), 0, count);
     if (result != 0) {
@@ -619,12 +858,21 @@ void Session::Transaction() {
         }
         return;
     }
-    const std::optional<Bytes> data = AcceptedReply(consumed, expected);
+    const Bytes& data = *outcome.data;
     Require(
-        handed == 0 && count == static_cast<int>(data->size()) &&
-            std::equal(data->begin(), data->end(), handOut.get(),
+        handed == 0 && count == static_cast<int>(data.size()) &&
+            std::equal(data.begin(), data.end(), handOut.get(),
                        [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }),
         "ReadMedia handed out other bytes than the reply's");
+}
+
+void Session::Transaction() {
+    const Request request = BuildRequest();
+    ScheduleAnswer(request);
+    const Observed seen = Send(request);
+    const Outcome outcome = seen.portOpen ? PredictOutcome(request, seen.consumed) : Outcome{};
+    CheckTransaction(request, seen, outcome);
+    CheckHandOut(request, seen.result, outcome);
 }
 
 }  // namespace

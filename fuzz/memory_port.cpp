@@ -8,8 +8,9 @@
 struct PortSlot {
     std::size_t comIndex = 0;
     bool isOpen = false;
-    // Bytes already in the input queue, and bytes on their way with their arrival ticks.
-    std::deque<std::uint8_t> waiting;
+    // Bytes already in the input queue with the ticks they arrived at, and bytes on their way with
+    // their arrival ticks.
+    std::deque<std::pair<std::uint32_t, std::uint8_t>> waiting;
     std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> coming;
 };
 
@@ -23,6 +24,7 @@ bool readFailed = false;
 std::size_t waits = 0;
 std::vector<memory_line::Written> written;
 std::vector<std::uint8_t> consumed;
+std::vector<std::size_t> reads;
 
 // Whether `tick` has come: ticks are compared by their unsigned difference, as the link does.
 bool HasCome(std::uint32_t tick) {
@@ -36,7 +38,9 @@ void Deliver(PortSlot& slot) {
     });
     auto next = slot.coming.begin();
     while (next != slot.coming.end() && HasCome(next->first)) {
-        slot.waiting.insert(slot.waiting.end(), next->second.begin(), next->second.end());
+        for (const std::uint8_t byte : next->second) {
+            slot.waiting.emplace_back(next->first, byte);
+        }
         ++next;
     }
     slot.coming.erase(slot.coming.begin(), next);
@@ -58,6 +62,7 @@ void Reset(std::uint32_t tick) {
     waits = 0;
     written.clear();
     consumed.clear();
+    reads.clear();
 }
 
 void SetPortAvailable(int portNumber, bool available) {
@@ -92,12 +97,27 @@ std::vector<std::uint8_t> TakeConsumed() {
     return std::exchange(consumed, {});
 }
 
+std::vector<std::size_t> TakeReads() {
+    return std::exchange(reads, {});
+}
+
 std::size_t TakeWaits() {
     return std::exchange(waits, 0);
 }
 
-bool LineIsQuiet(std::size_t comIndex) {
-    return portTable[comIndex].waiting.empty() && portTable[comIndex].coming.empty();
+std::size_t PiecesComing(std::size_t comIndex) {
+    return portTable[comIndex].coming.size();
+}
+
+bool ArrivedUnread(std::size_t comIndex, std::uint32_t tick) {
+    const auto before = [tick](std::uint32_t arrival) {
+        return static_cast<std::int32_t>(arrival - tick) < 0;
+    };
+    const PortSlot& slot = portTable[comIndex];
+    return std::any_of(slot.waiting.begin(), slot.waiting.end(),
+                       [&](const auto& byte) { return before(byte.first); }) ||
+           std::any_of(slot.coming.begin(), slot.coming.end(),
+                       [&](const auto& piece) { return before(piece.first); });
 }
 
 bool IsOpen(std::size_t comIndex) {
@@ -151,9 +171,11 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
         readFailed = true;
         return 0;
     }
-    std::copy_n(slot.waiting.begin(), count, buffer.begin());
-    consumed.insert(consumed.end(), slot.waiting.begin(),
-                    slot.waiting.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        buffer[i] = slot.waiting[i].second;
+        consumed.push_back(slot.waiting[i].second);
+    }
+    reads.push_back(count);
     slot.waiting.erase(slot.waiting.begin(),
                        slot.waiting.begin() + static_cast<std::ptrdiff_t>(count));
     return count;

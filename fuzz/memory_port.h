@@ -46,11 +46,18 @@ bool TakeReadFailed();
 std::vector<Written> TakeWritten();
 std::vector<std::uint8_t> TakeConsumed();
 
+// The number of bytes that each ReadBytes handed out since the last call, in order.
+std::vector<std::size_t> TakeReads();
+
 // How often WaitForInput was called since the last call.
 std::size_t TakeWaits();
 
-// The bytes waiting in, and still to arrive on, the line of slot `comIndex`.
-bool LineIsQuiet(std::size_t comIndex);
+// The number of arrivals still to come on the line of slot `comIndex`.
+std::size_t PiecesComing(std::size_t comIndex);
+
+// Whether bytes that arrived, or were due to arrive, before tick `tick` are still unread on the
+// line of slot `comIndex`.
+bool ArrivedUnread(std::size_t comIndex, std::uint32_t tick);
 
 bool IsOpen(std::size_t comIndex);
 
