@@ -1,6 +1,7 @@
 // One station's settings as "DF1.cfg" holds them: a count byte, then 11-byte records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +24,30 @@ struct StationRecord {
 inline constexpr std::uint8_t kFamilyMicroLogix = 0;
 inline constexpr std::uint8_t kFamilySlc = 1;
 inline constexpr std::uint8_t kFamilyPlc5 = 2;
+
+// The line speeds that the `baudCode` values stand for.
+inline constexpr std::array<unsigned, 10> kBaudRates{300,  600,   1200,  2400,  4800,
+                                                     9600, 19200, 38400, 57600, 115200};
+
+// The `stopBits` codes that the configurator writes. A reader takes every code but 0 as two stop
+// bits.
+inline constexpr std::uint8_t kOneStopBitCode = 0;
+inline constexpr std::uint8_t kTwoStopBitsCode = 2;
+
+// A new station: the settings that the configurator's Add proposes, and that df1host's station
+// settings start from. The station ID is the caller's to set.
+inline constexpr StationRecord kNewStation{
+    .stationId = 0,
+    .comIndex = 0,  // COM1
+    .baudCode = 5,  // 9600 baud
+    .dataBits = 8,
+    .parity = 0,  // none
+    .stopBits = kOneStopBitCode,
+    .timeoutMs = 1000,
+    .plcAddress = 1,
+    .plcFamily = kFamilyMicroLogix,
+    .checkType = 0,  // BCC
+};
 
 inline constexpr StationRecord DecodeStationRecord(const std::uint8_t* bytes) {
     return StationRecord{bytes[0],

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,8 @@
 
 #include "DataUnit.h"
 #include "FormStyle.h"
+#include "station_list_line.h"
+#include "station_record.h"
 
 namespace {
 
@@ -33,21 +36,38 @@ constexpr int kFirstStopBits = 1;
 // What an edit box falls back to when it holds no integer.
 constexpr std::uint16_t kDefaultTimeoutMs = 1000;
 
-// The lists' own item texts, shown as they stand: the baud rates filled with blanks to five
-// characters, "Odd " with one blank.
-const QStringList kBaudItems{"300  ", "600  ", "1200 ", "2400 ", "4800 ",
-                             "9600 ", "19200", "38400", "57600", "115200"};
+// The lists' own item texts, shown as they stand. Where they differ from the names of the list
+// line: "Odd " with one blank, and the baud rates and COM ports filled with blanks to five
+// characters.
+constexpr int kItemWidth = 5;
 const QStringList kDataBitsItems{"7", "8"};
 const QStringList kParityItems{"None", "Odd ", "Even"};
 const QStringList kStopBitsItems{"1", "2"};
-const QStringList kPlcTypeItems{"Micrologix", "SLC 5x", "PLC5"};
-const QStringList kCheckItems{"BCC", "CRC"};
 
-// "COM1 " to "COM9 " with one blank, then "COM10" to "COM32".
+// The items of a list that shows the list line's names as they are.
+template <std::size_t N>
+QStringList ItemsOf(const std::array<const char*, N>& names) {
+    QStringList items;
+    for (const char* name : names) {
+        items.append(QString::fromLatin1(name));
+    }
+    return items;
+}
+
+// "300  " to "9600 ", then "19200" to "115200".
+QStringList BaudItems() {
+    QStringList items;
+    for (const unsigned rate : kBaudRates) {
+        items.append(QString::number(rate).leftJustified(kItemWidth));
+    }
+    return items;
+}
+
+// "COM1 " to "COM9 ", then "COM10" to "COM32".
 QStringList ComItems() {
     QStringList items;
     for (int port = 1; port <= kComPorts; ++port) {
-        items.append(QStringLiteral("COM%1").arg(port).leftJustified(5));
+        items.append(QStringLiteral("COM%1").arg(port).leftJustified(kItemWidth));
     }
     return items;
 }
@@ -99,7 +119,7 @@ TForm2::TForm2(QWidget* parent)
       Label1(PlaceControl<QLabel>(this, "Label1", {15, 40, 99, 13})),
       ComNum(PlaceList(this, "ComNum", {120, 36, kListWidth, 21}, ComItems())),
       Label2(PlaceControl<QLabel>(this, "Label2", {15, 63, 86, 13})),
-      BR(PlaceList(this, "BR", {120, 59, kListWidth, 21}, kBaudItems)),
+      BR(PlaceList(this, "BR", {120, 59, kListWidth, 21}, BaudItems())),
       Label3(PlaceControl<QLabel>(this, "Label3", {15, 88, 76, 13})),
       DB(PlaceList(this, "DB", {120, 84, kListWidth, 21}, kDataBitsItems)),
       Label4(PlaceControl<QLabel>(this, "Label4", {15, 111, 54, 13})),
@@ -113,9 +133,9 @@ TForm2::TForm2(QWidget* parent)
       PLCAddrPos(PlaceControl<QSpinBox>(this, "PLCAddrPos", {120, 179, 75, 21})),
       PLCAddrEdit(PLCAddrPos->findChild<QLineEdit*>()),
       Label8(PlaceControl<QLabel>(this, "Label8", {15, 211, 48, 13})),
-      PLCCombo(PlaceList(this, "PLCCombo", {120, 203, kListWidth, 21}, kPlcTypeItems)),
+      PLCCombo(PlaceList(this, "PLCCombo", {120, 203, kListWidth, 21}, ItemsOf(kFamilyNames))),
       Label9(PlaceControl<QLabel>(this, "Label9", {15, 235, 48, 13})),
-      CheckCombo(PlaceList(this, "CheckCombo", {120, 229, kListWidth, 21}, kCheckItems)),
+      CheckCombo(PlaceList(this, "CheckCombo", {120, 229, kListWidth, 21}, ItemsOf(kCheckNames))),
       OkBut(PlaceControl<QPushButton>(this, "OkBut", {17, 261, 75, 24})),
       CancelBut(PlaceControl<QPushButton>(this, "CancelBut", {121, 261, 75, 24})) {
     setObjectName(QStringLiteral("Form2"));
@@ -182,7 +202,8 @@ void TForm2::ShowAddForm() {
     Choose(P, entry.parity);
     Choose(SB, entry.stopBits - kFirstStopBits);
     TimeOutEdit->setText(QString::number(entry.timeoutMs));
-    // The up-down holds its position within its range: a new entry's 0 shows as 1.
+    // The up-down holds its position within its range: a node address of 0 from a file shows, and
+    // is stored on OK, as 1.
     PLCAddrPos->setValue(entry.plcAddress);
     Choose(PLCCombo, entry.plcFamily);
     Choose(CheckCombo, entry.checkType);

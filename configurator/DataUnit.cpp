@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "station_file_writer.h"
+#include "station_list_line.h"
 #include "station_record.h"
 
 std::vector<StationEntry> stationList;
@@ -46,23 +48,6 @@ constexpr std::array<TextRow, 23> kInterfaceTexts{{
     {"Отмена", "Cancel"},
 }};
 
-// The names by which a list line shows a setting, indexed by its code.
-constexpr std::array<const char*, 10> kBaudNames{"300",  "600",   "1200",  "2400",  "4800",
-                                                 "9600", "19200", "38400", "57600", "115200"};
-constexpr std::array<const char*, 3> kParityNames{"None", "Odd", "Even"};
-constexpr std::array<const char*, 3> kPlcTypeNames{"Micrologix", "SLC 5x", "PLC5"};
-constexpr std::array<const char*, 2> kCheckNames{"BCC", "CRC"};
-
-// A code outside its name table (only a file from elsewhere holds one) shows as its number.
-template <std::size_t N>
-std::string NameOf(const std::array<const char*, N>& names, std::uint8_t code) {
-    return code < N ? names[code] : std::to_string(code);
-}
-
-// The file codes of the stop bits: one stop bit is 0, two are 2.
-constexpr std::uint8_t kOneStopBitCode = 0;
-constexpr std::uint8_t kTwoStopBitsCode = 2;
-
 StationRecord RecordOf(const StationEntry& entry) {
     return StationRecord{
         .stationId = entry.stationId,
@@ -96,18 +81,9 @@ StationEntry EntryOf(const StationRecord& record) {
 }  // namespace
 
 StationEntry NewStation(std::uint8_t index) {
-    return StationEntry{
-        .stationId = index,
-        .comIndex = 0,  // COM1
-        .baudCode = 5,  // 9600 baud
-        .parity = 0,    // none
-        .dataBits = 8,
-        .stopBits = 1,
-        .timeoutMs = 1000,
-        .plcAddress = 0,
-        .plcFamily = 0,  // Micrologix
-        .checkType = 0,  // BCC
-    };
+    StationEntry entry = EntryOf(kNewStation);
+    entry.stationId = index;
+    return entry;
 }
 
 void AppendStation(const StationEntry& entry) {
@@ -143,21 +119,15 @@ const char* InterfaceText(int row) {
 }
 
 std::string StationLine(const StationEntry& entry) {
-    return "PLC ID=" + std::to_string(entry.stationId) + " on COM " +
-           std::to_string(entry.comIndex + 1) + "-" + NameOf(kBaudNames, entry.baudCode) + "-" +
-           std::to_string(entry.dataBits) + "-" + NameOf(kParityNames, entry.parity) + "-" +
-           std::to_string(entry.stopBits) + "-" + std::to_string(entry.timeoutMs) + "ms" + "-" +
-           NameOf(kPlcTypeNames, entry.plcFamily) + "@" + std::to_string(entry.plcAddress) + "-" +
-           NameOf(kCheckNames, entry.checkType);
+    return StationListLine(RecordOf(entry));
 }
 
 FileStatus SaveStationFile() {
-    std::vector<std::uint8_t> bytes(1 + kStationRecordSize * stationList.size());
-    bytes[0] = stationCount;
-    for (std::size_t k = 0; k < stationList.size(); ++k) {
-        EncodeStationRecord(RecordOf(stationList[k]), &bytes[1 + kStationRecordSize * k]);
+    std::vector<StationRecord> records;
+    for (const StationEntry& entry : stationList) {
+        records.push_back(RecordOf(entry));
     }
-    return ReplaceFile(kStationFileName, kStationFileNew, bytes);
+    return WriteStationFile(kStationFileName, records);
 }
 
 FileStatus ReadStationFile() {

@@ -59,13 +59,11 @@ inline constexpr char kNothingToSave[] = "Нет элементов для со�
 inline constexpr char kDuplicateIds[] = "Обнаружены повторяющиеся ID!";
 inline constexpr char kListFull[] = "Список заполнен: не более 255 ПЛК!";
 
-// The file that Save writes and Read reads, in the current folder, and the file beside it that
-// Save fills first.
+// The file that Save writes and Read reads, in the current folder.
 inline constexpr char kStationFileName[] = "DF1.cfg";
-inline constexpr char kStationFileNew[] = "DF1.cfg.new";
 
-// Writes the list as "DF1.cfg": into the file beside it first, which then replaces "DF1.cfg" only
-// once it is complete, so that a failure leaves the previous "DF1.cfg" as it was.
+// Writes the list as "DF1.cfg": into "DF1.cfg.new" beside it first, which then replaces "DF1.cfg"
+// only once it is complete, so that a failure leaves the previous "DF1.cfg" as it was.
 FileStatus SaveStationFile();
 // Replaces the list by the stations of "DF1.cfg". A failure on opening the file or on its count
 // byte leaves the list as it was; a failure on a record leaves the records read completely.

@@ -1,11 +1,11 @@
-// The configurator's file steps on the system: reading a file block by block, and replacing a
-// file whole. Each step reports its outcome as a FileStatus.
+// The configurator's file steps on the system: reading a file block by block, and what a failed
+// step reports. Writing a file whole is common/station_file_writer.h's, whose results are
+// FileStatus values too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // 0 when the step succeeded, otherwise the system's error number of the step that failed, or
 // kReadBeyondEnd when the file ended before what had to be read.
@@ -32,9 +32,3 @@ class InputFile {
   private:
     int fd_ = -1;
 };
-
-// Writes `bytes` into the file `newName` and, once they are all on the disk, puts it in the
-// place of the file `name`. On a failure `name` is as it was and `newName` is removed. A file
-// `name` that may not be written is refused, as writing it in place would be.
-FileStatus ReplaceFile(const char* name, const char* newName,
-                       const std::vector<std::uint8_t>& bytes);

@@ -8,6 +8,7 @@
 #include "export_names.h"
 #include "media.h"
 #include "platform.h"
+#include "station_list_line.h"
 #include "station_text.h"
 
 namespace {
@@ -84,16 +85,10 @@ const char* StepName(Step step) {
 }
 
 std::string FamilyName(std::uint8_t plcFamily) {
-    switch (plcFamily) {
-        case 0:
-            return "Micrologix";
-        case 1:
-            return "SLC 5x";
-        case 2:
-            return "PLC5";
-        default:
-            return "family " + std::to_string(plcFamily);
+    if (plcFamily < kFamilyNames.size()) {
+        return kFamilyNames[plcFamily];
     }
+    return "family " + std::to_string(plcFamily);
 }
 
 HostSession::~HostSession() {

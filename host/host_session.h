@@ -90,5 +90,6 @@ class HostSession {
     std::map<std::uint8_t, StationRecord> stations_;
 };
 
-// The configurator's name of a controller family ("SLC 5x").
+// The configurator's name of a controller family ("SLC 5x"); "family 7" for a code it has no name
+// for.
 std::string FamilyName(std::uint8_t plcFamily);

@@ -26,6 +26,7 @@
 #include "host_session.h"
 #include "numbers.h"
 #include "platform.h"
+#include "station_list_line.h"
 #include "station_text.h"
 
 namespace {

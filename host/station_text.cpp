@@ -1,37 +1,36 @@
 #include "station_text.h"
 
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "numbers.h"
+#include "station_file_writer.h"
+#include "station_list_line.h"
 
 namespace {
 
-// The configurator's value names, indexed by the codes that the file holds.
-constexpr const char* kBaudNames[] = {"300",  "600",   "1200",  "2400",  "4800",
-                                      "9600", "19200", "38400", "57600", "115200"};
-constexpr const char* kParityNames[] = {"None", "Odd", "Even"};
-constexpr const char* kFamilyNames[] = {"Micrologix", "SLC 5x", "PLC5"};
-constexpr const char* kCheckNames[] = {"BCC", "CRC"};
+// The names that the settings form takes for the codes that the list line names (kParityNames,
+// kFamilyNames, kCheckNames), in the same order.
+constexpr std::array<const char*, 3> kParityKeys{"none", "odd", "even"};
+constexpr std::array<const char*, 3> kFamilyKeys{"micrologix", "slc", "plc5"};
+constexpr std::array<const char*, 2> kCheckKeys{"bcc", "crc"};
 
-// The names that the settings form takes for the same codes.
-constexpr const char* kParityKeys[] = {"none", "odd", "even"};
-constexpr const char* kFamilyKeys[] = {"micrologix", "slc", "plc5"};
-constexpr const char* kCheckKeys[] = {"bcc", "crc"};
-
-constexpr std::uint8_t kStopCodeOne = 0;
-constexpr std::uint8_t kStopCodeTwo = 2;
-
-template <std::size_t N>
-std::string NameOf(const char* const (&names)[N], std::uint8_t code) {
-    return code < N ? names[code] : "?" + std::to_string(code);
+// The baud rates as both forms write them, indexed by their codes.
+std::vector<std::string> BaudNames() {
+    std::vector<std::string> names;
+    for (std::uint8_t code = 0; code < kBaudRates.size(); ++code) {
+        names.push_back(BaudName(code));
+    }
+    return names;
 }
 
-// The code whose name is `name` (ignoring case when `anyCase`), or -1.
-template <std::size_t N>
-int CodeOf(const char* const (&names)[N], std::string_view name, bool anyCase) {
-    for (std::size_t code = 0; code < N; ++code) {
+// The code whose name in `names` is `name` (ignoring case when `anyCase`), or -1.
+template <typename Names>
+int CodeOf(const Names& names, std::string_view name, bool anyCase) {
+    for (std::size_t code = 0; code < names.size(); ++code) {
         const std::string_view candidate = names[code];
         bool same = candidate.size() == name.size();
         for (std::size_t i = 0; same && i < name.size(); ++i) {
@@ -46,19 +45,14 @@ int CodeOf(const char* const (&names)[N], std::string_view name, bool anyCase) {
     return -1;
 }
 
-template <std::size_t N>
-std::string NameList(const char* const (&names)[N]) {
+template <typename Names>
+std::string NameList(const Names& names) {
     std::string list;
-    for (const char* name : names) {
+    for (const auto& name : names) {
         list += list.empty() ? "" : ", ";
         list += name;
     }
     return list;
-}
-
-StationRecord NewStation() {
-    // The configurator's defaults for an added station; its node control starts at 1.
-    return StationRecord{0, 0, 5, 8, 0, kStopCodeOne, 1000, 1, 0, 0};
 }
 
 using StationResult = Parsed<StationRecord>;
@@ -95,7 +89,7 @@ StationResult ParseListLine(std::string_view text) {
     const std::string form =
         "expected the list line form PLC ID=3 on COM 2-19200-8-None-1-1000ms-SLC 5x@5-CRC";
     LineReader line{text};
-    StationRecord record = NewStation();
+    StationRecord record = kNewStation;
     std::string error;
     const auto number = [&](std::string_view what, unsigned long low, unsigned long high,
                             unsigned long& out) {
@@ -107,7 +101,7 @@ StationResult ParseListLine(std::string_view text) {
         out = *parsed.value;
         return true;
     };
-    const auto name = [&](auto& names, std::string_view what, char stop, std::uint8_t& out) {
+    const auto name = [&](const auto& names, std::string_view what, char stop, std::uint8_t& out) {
         const std::string_view piece = line.Until(stop);
         const int code = CodeOf(names, piece, false);
         if (code < 0) {
@@ -126,7 +120,7 @@ StationResult ParseListLine(std::string_view text) {
     unsigned long node = 0;
     const bool good = line.Literal("PLC ID=") && number("station ID", 0, 255, id) &&
                       line.Literal(" on COM ") && number("COM port", 1, 256, com) &&
-                      line.Literal("-") && name(kBaudNames, "baud rate", '-', record.baudCode) &&
+                      line.Literal("-") && name(BaudNames(), "baud rate", '-', record.baudCode) &&
                       line.Literal("-") && number("data bits", 7, 8, dataBits) &&
                       line.Literal("-") && name(kParityNames, "parity", '-', record.parity) &&
                       line.Literal("-") && number("stop bits", 1, 2, stopBits) &&
@@ -142,7 +136,7 @@ StationResult ParseListLine(std::string_view text) {
     record.stationId = static_cast<std::uint8_t>(id);
     record.comIndex = static_cast<std::uint8_t>(com - 1);
     record.dataBits = static_cast<std::uint8_t>(dataBits);
-    record.stopBits = stopBits == 1 ? kStopCodeOne : kStopCodeTwo;
+    record.stopBits = stopBits == 1 ? kOneStopBitCode : kTwoStopBitsCode;
     record.timeoutMs = static_cast<std::uint16_t>(timeout);
     record.plcAddress = static_cast<std::uint8_t>(node);
     return StationResult::Good(record);
@@ -158,7 +152,7 @@ std::string ApplySetting(std::string_view key, std::string_view value, StationRe
         out = static_cast<std::remove_reference_t<decltype(out)>>(*parsed.value);
         return {};
     };
-    const auto name = [&](auto& names, std::uint8_t& out) -> std::string {
+    const auto name = [&](const auto& names, std::uint8_t& out) -> std::string {
         const int code = CodeOf(names, value, true);
         if (code < 0) {
             return std::string(key) + " '" + std::string(value) + "' is not one of " +
@@ -177,7 +171,7 @@ std::string ApplySetting(std::string_view key, std::string_view value, StationRe
         return error;
     }
     if (key == "baud") {
-        return name(kBaudNames, record.baudCode);
+        return name(BaudNames(), record.baudCode);
     }
     if (key == "data") {
         return number(7, 8, record.dataBits);
@@ -188,7 +182,7 @@ std::string ApplySetting(std::string_view key, std::string_view value, StationRe
     if (key == "stop") {
         unsigned long stop = 0;
         std::string error = number(1, 2, stop);
-        record.stopBits = stop == 2 ? kStopCodeTwo : kStopCodeOne;
+        record.stopBits = stop == 2 ? kTwoStopBitsCode : kOneStopBitCode;
         return error;
     }
     if (key == "timeout") {
@@ -208,7 +202,7 @@ std::string ApplySetting(std::string_view key, std::string_view value, StationRe
 }
 
 StationResult ParseSettings(std::string_view text) {
-    StationRecord record = NewStation();
+    StationRecord record = kNewStation;
     bool haveId = false;
     std::string_view rest = text;
     while (true) {
@@ -246,15 +240,6 @@ StationResult ParseSettings(std::string_view text) {
 }
 
 }  // namespace
-
-std::string StationListLine(const StationRecord& record) {
-    return "PLC ID=" + std::to_string(record.stationId) + " on COM " +
-           std::to_string(record.comIndex + 1) + "-" + NameOf(kBaudNames, record.baudCode) + "-" +
-           std::to_string(record.dataBits) + "-" + NameOf(kParityNames, record.parity) + "-" +
-           (record.stopBits == kStopCodeOne ? "1" : "2") + "-" + std::to_string(record.timeoutMs) +
-           "ms-" + NameOf(kFamilyNames, record.plcFamily) + "@" +
-           std::to_string(record.plcAddress) + "-" + NameOf(kCheckNames, record.checkType);
-}
 
 Parsed<StationRecord> ParseStationText(std::string_view text) {
     if (text.substr(0, 3) == "PLC") {
@@ -305,18 +290,8 @@ std::string WriteStationRecords(const std::string& path, const std::vector<Stati
             }
         }
     }
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(list.size())};
-    for (const StationRecord& record : list) {
-        std::uint8_t encoded[kStationRecordSize];
-        EncodeStationRecord(record, encoded);
-        bytes.insert(bytes.end(), std::begin(encoded), std::end(encoded));
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        return "cannot write the station file " + path;
+    if (const int status = WriteStationFile(path, list); status != 0) {
+        return "cannot write the station file " + path + ": " + std::strerror(status);
     }
     return {};
 }

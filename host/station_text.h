@@ -8,23 +8,21 @@
 #include <vector>
 
 #include "parsed.h"
+#include "station_list_line.h"
 #include "station_record.h"
 
-// The configurator's list line: "PLC ID=3 on COM 2-19200-8-None-1-1000ms-SLC 5x@5-CRC". A code
-// outside its name table shows as '?' and the code.
-std::string StationListLine(const StationRecord& record);
-
 // One station from text, in either of two forms:
-//   the list line above, or
+//   the configurator's list line (StationListLine: "PLC ID=3 on COM 2-19200-8-None-1-1000ms-SLC
+//   5x@5-CRC"), or
 //   settings "id=3 com=2 baud=19200 data=8 parity=none stop=1 timeout=1000 family=slc node=5
 //   check=crc", separated by blanks or commas, in any order; only id is required, the rest
-//   default to the configurator's new station: COM1, 9600, 8, none, 1, 1000 ms, micrologix,
-//   node 1, bcc.
+//   default to the configurator's new station (kNewStation).
 Parsed<StationRecord> ParseStationText(std::string_view text);
 
 // The records of a station file in file order, as many as its count byte says.
 Parsed<std::vector<StationRecord>> ReadStationRecords(const std::string& path);
 
 // Checks the list as the configurator does before saving (not empty, at most 255 stations, no
-// ID twice) and writes it. An empty string on success, else what is wrong.
+// ID twice) and writes it whole, as the configurator does (WriteStationFile). An empty string on
+// success, else what is wrong.
 std::string WriteStationRecords(const std::string& path, const std::vector<StationRecord>& list);

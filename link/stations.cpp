@@ -1,7 +1,6 @@
 #include "stations.h"
 
 #include <cstddef>
-#include <iterator>
 
 #include "host.h"
 #include "library_files.h"
@@ -15,8 +14,6 @@ namespace {
 // frame finds no station and WriteMedia fails it before anything goes on the line.
 constexpr std::size_t kStationEntries = kRefusedMark;
 constexpr unsigned kDefaultBaudRate = 9600;
-
-constexpr unsigned kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 StationRecord stationTable[kStationEntries];
 // Which entries the station file filled: an entry it did not fill is all zero, and a request for
@@ -37,7 +34,7 @@ void OpenStationPort(const StationRecord& record) {
 }  // namespace
 
 unsigned BaudFromCode(std::uint8_t baudCode) {
-    return baudCode < std::size(kBaudRates) ? kBaudRates[baudCode] : kDefaultBaudRate;
+    return baudCode < kBaudRates.size() ? kBaudRates[baudCode] : kDefaultBaudRate;
 }
 
 int LoadStations() {

@@ -6,6 +6,7 @@
 #include "data_address.h"
 #include "numbers.h"
 #include "station_folder.h"
+#include "station_list_line.h"
 #include "station_text.h"
 
 namespace {
@@ -173,18 +174,6 @@ TEST(Numbers, WordValuesAreSixteenBitIntegers) {
     }
 }
 
-TEST(StationText, ListLineIsTheConfiguratorsForm) {
-    // Station 3 on COM2 at 19200 baud, 8 data bits, no parity, one stop bit, 1000 ms, an SLC 5x
-    // at node 5 with CRC.
-    EXPECT_EQ(StationListLine({3, 1, 6, 8, 0, 0, 1000, 5, 1, 1}),
-              "PLC ID=3 on COM 2-19200-8-None-1-1000ms-SLC 5x@5-CRC");
-    // The file's stop-bits code 2 (and any other but 0) shows as two stop bits.
-    EXPECT_EQ(StationListLine({0, 0, 5, 7, 1, 2, 65535, 255, 2, 0}),
-              "PLC ID=0 on COM 1-9600-7-Odd-2-65535ms-PLC5@255-BCC");
-    EXPECT_EQ(StationListLine({9, 255, 12, 8, 3, 1, 0, 0, 9, 7}),
-              "PLC ID=9 on COM 256-?12-8-?3-2-0ms-?9@0-?7");
-}
-
 TEST(StationText, SettingsAndListLinesGiveTheSameRecord) {
     const auto settings = ParseStationText(
         "id=3 com=2 baud=19200 data=8 parity=none stop=1 timeout=1000 family=slc node=5 check=crc");
@@ -258,6 +247,21 @@ TEST(StationText, WritesAndReadsBackAStationFile) {
     EXPECT_NE(cut.error.find("is cut short: it counts 2 stations but holds 12 bytes, expected 23"),
               std::string::npos)
         << cut.error;
+}
+
+// make-stations writes the file whole, as the configurator does: a write that fails part-way
+// leaves the file from before.
+TEST(StationText, AFailedWriteLeavesTheStationFileAsItWas) {
+    StationFolder folder;
+    const std::vector<std::uint8_t> before = {1, 3, 1, 6, 8, 0, 0, 0xE8, 0x03, 5, 1, 1};
+    folder.WriteFile("DF1.cfg", before);
+    std::filesystem::create_symlink("/dev/full", folder.root() / "DF1.cfg.new");
+    const std::string path = (folder.root() / "DF1.cfg").string();
+    EXPECT_EQ(WriteStationRecords(path, {{1, 0, 5, 8, 0, 0, 300, 1, 0, 0}}),
+              "cannot write the station file " + path + ": No space left on device");
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), before);
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(folder.root() / "DF1.cfg.new")));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "file_steps.h"
+
+namespace {
+
+// The most bytes that one _write takes, which counts them in an unsigned int.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 20;
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const auto count = static_cast<unsigned>(std::min(bytes.size(), kLargestWrite));
+        const int written = _write(fd, bytes.data(), count);
+        if (written < 0) {
+            return errno;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Opening the file for writing, without truncating it, asks the system whether it may be written.
+int CheckWritable(const std::string& path) {
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    _close(fd);
+    return 0;
+}
+
+int WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        return errno;
+    }
+    int status = WriteAll(fd, bytes);
+    if (status == 0 && _commit(fd) != 0) {
+        status = errno;
+    }
+    if (_close(fd) != 0 && status == 0) {
+        status = errno;
+    }
+    return status;
+}
+
+// The C runtime's rename refuses to replace a file that exists; MoveFileEx replaces it in one step.
+int MoveOver(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    switch (GetLastError()) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        default:
+            return EIO;
+    }
+}
+
+void RemoveFile(const std::string& path) {
+    _unlink(path.c_str());
+}

@@ -1,0 +1,70 @@
+// Writing "DF1.cfg" whole: the new bytes in its place, or, on a failure, the file as it was and
+// nothing else left in the folder.
+#include "station_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kBefore = {2, 3,  1, 6, 8, 0, 0,    0xE8, 0x03, 5, 1, 1,
+                       7, 11, 2, 7, 1, 2, 0xFA, 0x00, 0xC8, 2, 0};
+const Bytes kAfter = {1, 0x14, 0, 0, 8, 2, 0, 0x60, 0xEA, 1, 0, 1};
+
+std::set<std::string> Entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(ReplaceFileWhole, AFailedWriteLeavesTheFileAsItWas) {
+    StationFolder folder;
+    folder.WriteFile("DF1.cfg", kBefore);
+    fs::create_symlink("/dev/full", folder.root() / "DF1.cfg.new");
+    EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter), ENOSPC);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
+    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+}
+
+// What may not be written in place is refused before the new file is made.
+TEST(ReplaceFileWhole, AFolderInThePlaceOfTheFileIsRefusedFirst) {
+    StationFolder folder;
+    fs::create_directory(folder.root() / "DF1.cfg");
+    EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter), EISDIR);
+    EXPECT_TRUE(fs::is_directory(folder.root() / "DF1.cfg"));
+    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+}
+
+TEST(ReplaceFileWhole, PutsExactlyTheNewBytesInPlace) {
+    StationFolder folder;
+    const fs::path path = folder.root() / "DF1.cfg";
+    ASSERT_EQ(ReplaceFileWhole(path.string(), kBefore), 0);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
+    // Shorter than the file it replaces: nothing of the old one is left behind it.
+    ASSERT_EQ(ReplaceFileWhole(path.string(), kAfter), 0);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), kAfter);
+    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+}
+
+TEST(WriteStationFile, WritesTheCountThenEachRecordInOrder) {
+    StationFolder folder;
+    const StationRecord records[] = {{3, 1, 6, 8, 0, 0, 1000, 5, 1, 1},
+                                     {7, 11, 2, 7, 1, 2, 250, 200, 2, 0}};
+    ASSERT_EQ(WriteStationFile((folder.root() / "DF1.cfg").string(), records), 0);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
+}
+
+}  // namespace
