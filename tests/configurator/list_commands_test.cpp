@@ -1,6 +1,7 @@
 // Add, Edit, Delete and Clear through the main window's buttons and the station editor.
 #include <QListWidget>
 #include <QtTest/QTest>
+#include <vector>
 
 #include "DataUnit.h"
 #include "korvel_fixture.h"
@@ -23,6 +24,15 @@ const QString kPlc5Line = "PLC ID=7 on COM 12-1200-7-Odd-2-250ms-PLC5@200-BCC";
 // CRC.
 const Bytes kMicro{0x14, 0x00, 0x00, 0x08, 0x02, 0x00, 0x60, 0xEA, 0x01, 0x00, 0x01};
 const QString kMicroLine = "PLC ID=20 on COM 1-300-8-Even-1-60000ms-Micrologix@1-CRC";
+
+// The station IDs of the list, in its order.
+std::vector<int> ListedIds() {
+    std::vector<int> ids;
+    for (const StationEntry& entry : stationList) {
+        ids.push_back(entry.stationId);
+    }
+    return ids;
+}
 
 class ListCommandsTest : public KorvelTest {
   protected:
@@ -48,7 +58,6 @@ TEST_F(ListCommandsTest, AddConfirmedUnchangedListsTheProposedStation) {
 struct LeaveCase {
     Leave leave;
     bool confirmed;
-    bool cancelled;
 };
 
 void PrintTo(const LeaveCase& row, std::ostream* out) {
@@ -65,13 +74,15 @@ TEST_P(LeavingTheEditorTest, AddKeepsTheNewStationOnlyWhenConfirmed) {
     Click("Button1");
 
     QStringList expected{kSlcLine};
+    std::vector<int> ids{3};
     if (GetParam().confirmed) {
         expected.append("PLC ID=9 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC");
+        ids.push_back(9);
     }
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(stationCount, expected.size());
-    EXPECT_EQ(dialogConfirmed, GetParam().confirmed);
-    EXPECT_EQ(dialogCancelled, GetParam().cancelled);
+    // The list itself, not only the box that shows it.
+    EXPECT_EQ(ListedIds(), ids);
 }
 
 TEST_P(LeavingTheEditorTest, EditChangesTheStationOnlyWhenConfirmed) {
@@ -95,11 +106,11 @@ TEST_P(LeavingTheEditorTest, EditChangesTheStationOnlyWhenConfirmed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingTheEditorTest,
-                         ::testing::Values(LeaveCase{Leave::OkButton, true, false},
-                                           LeaveCase{Leave::EnterKey, true, false},
-                                           LeaveCase{Leave::CancelButton, false, true},
-                                           LeaveCase{Leave::EscapeKey, false, true},
-                                           LeaveCase{Leave::CloseBox, false, false}),
+                         ::testing::Values(LeaveCase{Leave::OkButton, true},
+                                           LeaveCase{Leave::EnterKey, true},
+                                           LeaveCase{Leave::CancelButton, false},
+                                           LeaveCase{Leave::EscapeKey, false},
+                                           LeaveCase{Leave::CloseBox, false}),
                          [](const auto& row) { return NameOf(row.param.leave); });
 
 TEST_F(ListCommandsTest, DoubleClickOnALineEditsIt) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "address_codes.h"
 #include "case_name.h"
 #include "driver_host.h"
 
@@ -18,7 +19,8 @@ constexpr std::uint8_t BadFamily = 3;  // a station whose family byte is 3
 constexpr std::uint8_t Unlisted = 9;   // a station the file does not list: all zero, MicroLogix
 constexpr std::uint8_t NoEntry = 40;   // an ID past the driver's table
 
-enum Type : std::uint8_t { O, I, S, B, T, C, R, N };
+using namespace address_codes;
+
 enum Kind : bool { Read = false, Write = true };
 
 struct AddressCase {
@@ -53,10 +55,6 @@ TEST_P(AddressValidation, StationByteTellsTheVerdict) {
     ASSERT_EQ(driver.set(address, length, replySize, &data, frame), 0);
     EXPECT_EQ(frame[0], c.accepted ? c.station : 255);
 }
-
-// Sub-element codes by name.
-constexpr std::uint8_t ACC = 1, PRE = 2, DN = 3, TT = 4, EN = 5, UA = 6, CU = 10, LEN = 11,
-                       POS = 12, FD = 13, EU = 18;
 
 INSTANTIATE_TEST_SUITE_P(
     MicroLogix, AddressValidation,

@@ -242,7 +242,8 @@ class MediaReplyFaultTest : public MediaTransactionTest,
 
 // Each answer is right in everything but one point, its check made for its own contents unless
 // the check is the point. A frame whose check is right is acknowledged, one whose check or trailer
-// is wrong refused with DLE NAK, and bytes that make no frame get no answer.
+// is wrong refused with DLE NAK, and bytes that make no frame get no answer. Which test each reply
+// fails, or whether it is passed over as another request's, reply_check_test.cpp holds.
 TEST_P(MediaReplyFaultTest, FailsWithTheLinkAnswerThatTheFrameEarns) {
     const FaultRow& row = GetParam();
     const std::size_t onLine = row.station == kCrcStation ? 18 : 17;

@@ -1,0 +1,140 @@
+// The tests that a reply must pass before the link module keeps it, one fault at a time: each row
+// is an undoubled frame, DLE STX to its last check byte, written out by hand (the BCC is the two's
+// complement of the sum of the bytes from DST to the last data byte), and the fault that it must
+// be refused for. A refusal for any other reason fails the row.
+#include "reply_check.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "case_name.h"
+#include "hex_bytes.h"
+
+// Failure messages name the fault.
+void PrintTo(ReplyFault fault, std::ostream* out) {
+    constexpr const char* kNames[] = {"none",    "length", "start",       "destination", "source",
+                                      "command", "status", "transaction", "check"};
+    *out << kNames[static_cast<int>(fault)];
+}
+
+namespace {
+
+// What the replies to four requests must carry: the frame's length, DST (the host, node 1), SRC
+// (the controller's node), TNS and frame check.
+// A read of one word (two data bytes) from node 1, TNS 0, with BCC and with CRC.
+constexpr ExpectedReply kWordRead{13, 1, 1, 0x0000, FrameCheck::kBcc};
+constexpr ExpectedReply kWordReadCrc{14, 1, 1, 0x0000, FrameCheck::kCrc};
+// A write to node 1, TNS 5: the reply carries no data.
+constexpr ExpectedReply kWrite{11, 1, 1, 0x0005, FrameCheck::kBcc};
+// A read of one word from node 16, TNS 0x0110: DLEs in SRC and in the TNS.
+constexpr ExpectedReply kWordReadNode16{13, 1, 16, 0x0110, FrameCheck::kBcc};
+
+struct VerifyCase {
+    const char* name;
+    const char* frame;
+    ExpectedReply expected;
+    ReplyFault fault;
+
+    friend void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Verify : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(Verify, ReportsTheFirstTestThatTheReplyFails) {
+    EXPECT_EQ(VerifyReply(Bytes(GetParam().frame), GetParam().expected), GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Verify,
+    ::testing::Values(
+        VerifyCase{"word_read", "10 02 01 01 4F 00 00 00 34 12 10 03 69", kWordRead,
+                   ReplyFault::kNone},
+        VerifyCase{"word_read_crc", "10 02 01 01 4F 00 00 00 34 12 10 03 7F F7", kWordReadCrc,
+                   ReplyFault::kNone},
+        VerifyCase{"write", "10 02 01 01 4F 00 05 00 10 03 AA", kWrite, ReplyFault::kNone},
+        VerifyCase{"dles_in_src_and_tns", "10 02 01 10 4F 00 10 01 34 12 10 03 49", kWordReadNode16,
+                   ReplyFault::kNone},
+        VerifyCase{"one_data_byte_too_many", "10 02 01 01 4F 00 00 00 34 12 56 10 03 13", kWordRead,
+                   ReplyFault::kLength},
+        VerifyCase{"one_data_byte_short", "10 02 01 01 4F 00 00 00 34 10 03 7B", kWordRead,
+                   ReplyFault::kLength},
+        VerifyCase{"bcc_reply_to_a_crc_request", "10 02 01 01 4F 00 00 00 34 12 10 03 69",
+                   kWordReadCrc, ReplyFault::kLength},
+        VerifyCase{"no_dle_stx", "10 01 01 01 4F 00 00 00 34 12 10 03 69", kWordRead,
+                   ReplyFault::kStart},
+        VerifyCase{"dst_not_the_host", "10 02 02 01 4F 00 00 00 34 12 10 03 68", kWordRead,
+                   ReplyFault::kDestination},
+        VerifyCase{"src_not_the_station", "10 02 01 02 4F 00 00 00 34 12 10 03 68", kWordRead,
+                   ReplyFault::kSource},
+        VerifyCase{"command_not_a_reply", "10 02 01 01 0F 00 00 00 34 12 10 03 A9", kWordRead,
+                   ReplyFault::kCommand},
+        VerifyCase{"status_0x10", "10 02 01 01 4F 10 00 00 34 12 10 03 59", kWordRead,
+                   ReplyFault::kStatus},
+        VerifyCase{"tns_low_byte_another", "10 02 01 01 4F 00 01 00 34 12 10 03 68", kWordRead,
+                   ReplyFault::kTransaction},
+        VerifyCase{"tns_high_byte_another", "10 02 01 01 4F 00 00 01 34 12 10 03 68", kWordRead,
+                   ReplyFault::kTransaction},
+        VerifyCase{"trailer_not_dle_etx", "10 02 01 01 4F 00 00 00 34 12 10 17 69", kWordRead,
+                   ReplyFault::kCheck},
+        VerifyCase{"wrong_bcc", "10 02 01 01 4F 00 00 00 34 12 10 03 6A", kWordRead,
+                   ReplyFault::kCheck},
+        VerifyCase{"wrong_crc", "10 02 01 01 4F 00 00 00 34 12 10 03 7F F6", kWordReadCrc,
+                   ReplyFault::kCheck},
+        // Two faults: the test made first reports.
+        VerifyCase{"dst_and_status_wrong", "10 02 02 01 4F 10 00 00 34 12 10 03 58", kWordRead,
+                   ReplyFault::kDestination},
+        VerifyCase{"status_and_bcc_wrong", "10 02 01 01 4F 10 00 00 34 12 10 03 69", kWordRead,
+                   ReplyFault::kStatus}),
+    CaseName());
+
+struct OtherRequestCase {
+    const char* name;
+    const char* frame;
+    ExpectedReply expected;
+    bool anotherRequest;
+
+    friend void PrintTo(const OtherRequestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AnotherRequest : public ::testing::TestWithParam<OtherRequestCase> {};
+
+// Frames whose check holds: a reply to the host from another node or for another TNS is passed
+// over; any other frame is this request's, to be judged by VerifyReply.
+TEST_P(AnotherRequest, TellsAReplyToAnotherRequestFromThisOnes) {
+    EXPECT_EQ(IsReplyToAnotherRequest(Bytes(GetParam().frame), GetParam().expected),
+              GetParam().anotherRequest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AnotherRequest,
+    ::testing::Values(
+        OtherRequestCase{"this_requests_reply", "10 02 01 01 4F 00 00 00 34 12 10 03 69", kWordRead,
+                         false},
+        OtherRequestCase{"this_request_with_dles", "10 02 01 10 4F 00 10 01 34 12 10 03 49",
+                         kWordReadNode16, false},
+        OtherRequestCase{"this_tns_with_an_error_status", "10 02 01 01 4F 10 00 00 34 12 10 03 59",
+                         kWordRead, false},
+        OtherRequestCase{"this_tns_one_data_byte_too_many",
+                         "10 02 01 01 4F 00 00 00 34 12 56 10 03 13", kWordRead, false},
+        OtherRequestCase{"another_tns_low_byte", "10 02 01 01 4F 00 01 00 34 12 10 03 68",
+                         kWordRead, true},
+        OtherRequestCase{"another_tns_high_byte", "10 02 01 01 4F 00 00 01 34 12 10 03 68",
+                         kWordRead, true},
+        OtherRequestCase{"another_node", "10 02 01 02 4F 00 00 00 34 12 10 03 68", kWordRead, true},
+        OtherRequestCase{"another_node_and_tns", "10 02 01 02 4F 00 01 00 34 12 10 03 67",
+                         kWordRead, true},
+        // Its length and STS are not looked at.
+        OtherRequestCase{"another_tns_with_an_error_status",
+                         "10 02 01 01 4F 10 01 00 34 12 10 03 58", kWordRead, true},
+        OtherRequestCase{"another_tns_one_data_byte_more",
+                         "10 02 01 01 4F 00 01 00 34 12 56 10 03 12", kWordRead, true},
+        // Not a reply to the host (to another node, or a command): taken as this request's, which
+        // VerifyReply then refuses.
+        OtherRequestCase{"another_tns_to_another_node", "10 02 02 01 4F 00 01 00 34 12 10 03 67",
+                         kWordRead, false},
+        OtherRequestCase{"another_tns_as_a_command", "10 02 01 01 0F 00 01 00 34 12 10 03 A8",
+                         kWordRead, false}),
+    CaseName());
+
+}  // namespace
