@@ -19,6 +19,7 @@ struct RequestSizes {
 // Builds the request for `address` into `frame` (kLongestRequestFrame bytes at least). A write
 // carries `value` (low byte first). An address field (file number, element, sub-element) below
 // 255 is one byte; 255 and above is FF and the value's two bytes, low byte first. A refused
-// address gets the same frame with kRefusedMark in byte 0.
+// address gets the same frame with kRefusedMark in byte 0, which the link module then refuses
+// before it sends anything (host.h).
 RequestSizes BuildRequest(const IA& address, std::uint8_t plcFamily, bool write, bool refused,
                           const std::uint8_t value[2], std::uint8_t* frame);

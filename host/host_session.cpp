@@ -214,6 +214,8 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
     const std::string address = FormatDataAddress(item.address);
     const std::string station = "station " + std::to_string(item.station);
     const auto record = StationInFile(item.station);
+    // The link module refuses a frame marked so as one for station 255, which is why WriteMedia
+    // failed with nothing sent; for station 255 itself the mark cannot tell the two apart.
     if (static_cast<unsigned char>(requestBuffer_[0]) == kRefusedMark &&
         item.station != kRefusedMark) {
         std::string why = "the driver refused the address: " + address + " cannot be " +
