@@ -1,13 +1,10 @@
 // COM ports on Windows: each port opened for overlapped I/O with a manual-reset event per
 // direction, so that every single read and write can be waited for with a bound. Bytes are
 // written one at a time and read only when the port reports them waiting.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "clock_win32.h"
 #include "port.h"
 
 struct PortSlot {
@@ -80,7 +77,7 @@ void ChangeLineSettings(DCB& settings, const LineSettings& line) {
 // The operation was started on this thread, and is the only one pending on the port, so CancelIo
 // withdraws just that one; unlike CancelIoEx it is there on every Windows a host may run on.
 DWORD FinishPending(HANDLE port, OVERLAPPED& overlapped, DWORD waitMs) {
-    if (WaitForSingleObject(overlapped.hEvent, waitMs) != WAIT_OBJECT_0) {
+    if (TimedWait(overlapped.hEvent, waitMs) != WAIT_OBJECT_0) {
         CancelIo(port);
     }
     DWORD moved = 0;
@@ -165,9 +162,9 @@ std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
     if (!IsOpen(slot) || bytes.empty()) {
         return 0;
     }
-    const DWORD callStart = GetTickCount();
+    const DWORD callStart = TickCount();
     for (const std::uint8_t byte : bytes) {
-        const DWORD elapsed = GetTickCount() - callStart;
+        const DWORD elapsed = TickCount() - callStart;
         if (elapsed >= kWriteCallLimitMs) {
             break;
         }
@@ -210,5 +207,5 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
 // The reply wait's pause of one poll step. A port has no cheap way to end it early, and at one
 // millisecond it needs none.
 void WaitForInput(PortSlot& /*slot*/, unsigned milliseconds) {
-    Sleep(milliseconds);
+    TimedWait(nullptr, milliseconds);
 }
