@@ -75,8 +75,7 @@ DREVAN_EXPORT int Check_yyy(IA& address, int& replyCount, int& /*unused*/, char*
 
 // The third and the sixth argument are outputs that the host's contract has this driver set to 1
 // and 0 on every call, whatever the outcome, as it sets the value record's status byte to 0: they
-// carry nothing about the item, so the host learns from them nothing that the result does not
-// say. Only the result tells whether the reply was decoded.
+// carry nothing about the item. Only the result tells whether the reply was decoded.
 DREVAN_EXPORT int Get_yyy(IA& address, int& replyCount, int& third, RSDATA* data, char* reply,
                           int& sixth) {
     third = 1;
@@ -88,10 +87,9 @@ DREVAN_EXPORT int Get_yyy(IA& address, int& replyCount, int& third, RSDATA* data
     return DecodeReply(address, replyCount, AsBytes(reply), data->value);
 }
 
-// The host's contract fixes what this compares: the sub-element code alone, not where the items
-// are. Two items compare equal (1) when they take the same member of a timer, counter or control,
-// or both a whole word, whatever their station, file and element; station, file and element are
-// left out by the contract, not by oversight. It reads nothing but the two addresses, so the host
+// Compares what the host's contract names, the sub-element code alone: two items compare equal
+// (1) when they take the same member of a timer, counter or control, or both a whole word,
+// whatever their station, file and element. It reads nothing but the two addresses, so the host
 // may call it at any point in the calling order. The third argument is set to 0 on every call.
 DREVAN_EXPORT int zCompare_yyy(IA& first, IA& second, int& third) {
     third = 0;
