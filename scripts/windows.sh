@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # The Windows files: builds drevan.dll, media0.dll and df1host.exe for 64-bit and for 32-bit
-# Windows with MinGW-w64, checks what each file imports and exports, and runs the 64-bit files
-# under 64-bit Wine against plcsim (running the 32-bit files needs 32-bit Wine, which is not
-# installed here). Ends with the line 'windows: N passed, N failed' and exits non-zero on any
-# failure.
+# Windows with MinGW-w64, checks what each file imports and exports, and runs each build's files
+# under Wine of its own width against plcsim: the 64-bit files under 64-bit Wine, the 32-bit files,
+# which the host (a 32-bit program) loads, under 32-bit Wine in a 32-bit prefix. Ends with the line
+# 'windows: N passed, N failed, N not run' and exits non-zero on any failure.
+#
+# 32-bit Wine needs a kernel that runs 32-bit x86 programs. Where the kernel does not, qemu-i386
+# runs them under user-mode emulation, registered with binfmt_misc (tests/windows/i386_loader.sh);
+# that is kernel state, so it is checked, and made again, at every run. When the 32-bit loader
+# cannot be made to run (binfmt_misc cannot be mounted, as in a container without the rights, or
+# qemu-user or wine32 is missing), the 32-bit run is counted apart as not run, under a NOT RUN
+# line, and the run fails all the same: the 32-bit files are the ones users deploy, and a test
+# command that passed without running them would hide their loss behind a green result. The
+# machines the test command is meant for can run them once scripts/install-deps.sh has been run;
+# elsewhere, DF1_WINE32=0 leaves the 32-bit run out on purpose, still under a NOT RUN line, without
+# failing.
 #
 #   scripts/windows.sh
 #
 #   PLCSIM=PATH   a Linux plcsim to use; by default one is built in build-winhost
 #   DF1_WINE=0    build and check the files, but run nothing under Wine
+#   DF1_WINE32=0  run the 64-bit files under Wine, but not the 32-bit ones
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 passed=0
 failed=0
+not_run=0
+not_run_lines=()
+not_run_fails=false
 pass() {
   passed=$((passed + 1))
   echo "ok: $*"
@@ -23,9 +38,20 @@ fail() {
   failed=$((failed + 1))
   echo "FAILED: $*"
 }
+# not_run FAILS WHAT: a part of the run that did not take place; FAILS (true or false) says
+# whether that fails the run.
+not_run() {
+  not_run=$((not_run + 1))
+  [[ $1 == false ]] || not_run_fails=true
+  shift
+  not_run_lines+=("NOT RUN: $*")
+  echo "NOT RUN: $*"
+}
+# The summary, with every NOT RUN line again just above it.
 finish() {
-  echo "windows: $passed passed, $failed failed"
-  [[ $failed == 0 ]]
+  [[ $not_run == 0 ]] || printf '%s\n' "${not_run_lines[@]}"
+  echo "windows: $passed passed, $failed failed, $not_run not run"
+  [[ $failed == 0 && $not_run_fails == false ]]
   exit
 }
 
@@ -79,8 +105,26 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
         -j "$jobs" || finish
   fi
   source tests/windows/wine.sh
-  run_wine_checks build-win64/bin "$(realpath "$plcsim")" "$(expected_exports x86_64)"
-  stop_wine_checks
-  echo "windows: the Wine run took $((SECONDS - started)) s"
+  source tests/windows/i386_loader.sh
+  if use_wine x86_64; then
+    run_wine_checks build-win64/bin "$(realpath "$plcsim")" "$(expected_exports x86_64)"
+    stop_wine_checks
+  else
+    fail "wine64: no 64-bit Wine (wine64 and its wineserver) was found"
+  fi
+  echo "windows: the 64-bit Wine run took $((SECONDS - started)) s"
+
+  started=$SECONDS
+  if [[ ${DF1_WINE32:-1} == 0 ]]; then
+    not_run false "the 32-bit files under 32-bit Wine: left out with DF1_WINE32=0"
+  elif ! use_wine i686 || ! ready_i386_loader "$wine_loader"; then
+    not_run true "the 32-bit files under 32-bit Wine: ${i386_loader_problem:-no 32-bit Wine" \
+      "loader (wine32:i386) or no 64-bit Wine server was found}. This fails the run;" \
+      "DF1_WINE32=0 leaves them out on purpose."
+  else
+    run_wine_checks build-win32/bin "$(realpath "$plcsim")" "$(expected_exports i686)"
+    stop_wine_checks
+    echo "windows: the 32-bit Wine run took $((SECONDS - started)) s"
+  fi
 fi
 finish

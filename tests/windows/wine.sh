@@ -1,51 +1,93 @@
-# The 64-bit Windows files at work under Wine: df1host.exe loads drevan.dll and media0.dll from a
-# station folder and reads and writes controllers that plcsim simulates on pseudo-terminals, which
-# Wine presents as COM ports. Sourced by scripts/windows.sh, which defines pass, fail and work (a
-# scratch folder that it removes), and calls run_wine_checks BIN PLCSIM.
+# The Windows files at work under Wine: df1host.exe loads drevan.dll and media0.dll from a station
+# folder and reads and writes controllers that plcsim simulates on pseudo-terminals, which Wine
+# presents as COM ports. The 64-bit files run under 64-bit Wine, the 32-bit files, which a 32-bit
+# host loads, under 32-bit Wine in a 32-bit prefix. Sourced by scripts/windows.sh, which defines
+# pass, fail and work (a scratch folder that it removes), and calls use_wine ARCH, then
+# run_wine_checks BIN PLCSIM PAIRS, then stop_wine_checks, once for each architecture.
 #
 # Wine runs headless in a prefix of its own under $work. The script starts the Wine server itself,
 # in the foreground as its own child: a server that daemonizes starts a session of its own and
 # would take the first pseudo-terminal it opens as its controlling terminal, to be hung up when the
-# simulator closes it. Every Wine program runs under a time limit.
+# simulator closes it. The 64-bit server serves the 32-bit prefix too. Every Wine program runs
+# under a time limit.
 
-wine64=""
+wine_loader=""
 wine_server=""
 wine_server_pid=""
+wine_arch=""
+wine_label=""
+wine_dir=""
 plcsim_pids=()
 plcsim_ready_fds=()
 
-find_wine() {
-  # With 32-bit Wine installed, "wine" starts the 32-bit loader: call the 64-bit one directly.
-  local dir
-  for dir in /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine /opt/wine-stable/bin; do
-    if [[ -x $dir/wine64 ]]; then
-      wine64=$dir/wine64
-      break
-    fi
-  done
-  [[ -n $wine64 ]] || wine64=$(command -v wine64 || true)
+# Whether FILE is an ELF file of CLASS (1 for 32-bit, 2 for 64-bit).
+elf_class_is() {
+  [[ -f $1 && $(head -c 4 "$1") == $'\x7fELF' && $(od -An -tu1 -j4 -N1 "$1" | tr -d ' ') == "$2" ]]
+}
+
+# The Wine loader for ARCH (x86_64 or i686): with both installed, "wine" starts the 32-bit one.
+find_wine_loader() {
+  local arch=$1 dir
+  case $arch in
+    x86_64)
+      for dir in /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine /opt/wine-stable/bin; do
+        if [[ -x $dir/wine64 ]]; then
+          echo "$dir/wine64"
+          return
+        fi
+      done
+      command -v wine64 || true
+      ;;
+    i686)
+      for dir in /usr/lib/wine /usr/lib/i386-linux-gnu/wine /opt/wine-stable/bin; do
+        if [[ -x $dir/wine ]] && elf_class_is "$dir/wine" 1; then
+          echo "$dir/wine"
+          return
+        fi
+      done
+      ;;
+  esac
+}
+
+# The 64-bit Wine server, which serves 64-bit and 32-bit prefixes alike.
+find_wine_server() {
+  local dir wine64
+  wine64=$(find_wine_loader x86_64)
   for dir in "$(dirname "${wine64:-/nonexistent}")" /usr/lib/wine; do
     if [[ -x $dir/wineserver64 ]]; then
-      wine_server=$dir/wineserver64
-      break
+      echo "$dir/wineserver64"
+      return
     fi
-    if [[ -x $dir/wineserver && $(head -c 4 "$dir/wineserver") == $'\x7fELF' ]]; then
-      wine_server=$dir/wineserver
-      break
+    if [[ -x $dir/wineserver ]] && elf_class_is "$dir/wineserver" 2; then
+      echo "$dir/wineserver"
+      return
     fi
   done
-  [[ -n $wine64 && -n $wine_server ]]
+}
+
+# Picks the Wine of ARCH (x86_64 or i686) and a folder of its own under $work for what follows.
+# False when there is no such Wine.
+use_wine() {
+  case $1 in
+    x86_64) wine_arch=win64 wine_label=wine64 ;;
+    i686) wine_arch=win32 wine_label=wine32 ;;
+  esac
+  wine_dir=$work/$wine_label
+  mkdir -p "$wine_dir"
+  wine_loader=$(find_wine_loader "$1")
+  wine_server=$(find_wine_server)
+  [[ -n $wine_loader && -n $wine_server ]]
 }
 
 start_wine_server() {
-  "$wine_server" --foreground --persistent >>"$work/wineserver.log" 2>&1 &
+  "$wine_server" --foreground --persistent >>"$wine_dir/wineserver.log" 2>&1 &
   wine_server_pid=$!
 }
 
 stop_wine_server() {
   if [[ -n $wine_server_pid ]]; then
-    timeout 30 "$wine_server" --kill >>"$work/wineserver.log" 2>&1 || true
-    if ! timeout 30 "$wine_server" --wait >>"$work/wineserver.log" 2>&1; then
+    timeout 30 "$wine_server" --kill >>"$wine_dir/wineserver.log" 2>&1 || true
+    if ! timeout 30 "$wine_server" --wait >>"$wine_dir/wineserver.log" 2>&1; then
       kill -KILL "$wine_server_pid" 2>/dev/null || true
     fi
     wait "$wine_server_pid" 2>/dev/null || true
@@ -53,13 +95,15 @@ stop_wine_server() {
   fi
 }
 
-# Starts plcsim with ARGS on a pseudo-terminal linked as $work/PORT and waits for its ready line.
+# Starts plcsim with ARGS on a pseudo-terminal linked as $wine_dir/PORT and waits for its ready
+# line.
 start_plcsim() {
   local port=$1
   shift
-  local fifo=$work/$port.out fd line=""
+  local fifo=$wine_dir/$port.out fd line=""
+  rm -f "$fifo"
   mkfifo "$fifo"
-  "$plcsim" --link "$work/$port" "$@" >"$fifo" 2>"$work/$port.err" &
+  "$plcsim" --link "$wine_dir/$port" "$@" >"$fifo" 2>"$wine_dir/$port.err" &
   plcsim_pids+=($!)
   exec {fd}<"$fifo"
   # Kept open while plcsim runs, so that it can always write to its standard output.
@@ -67,7 +111,7 @@ start_plcsim() {
   if read -r -t 20 -u "$fd" line && [[ $line == "plcsim ready"* ]]; then
     return 0
   fi
-  fail "plcsim on $port did not get ready: $(cat "$work/$port.err")"
+  fail "$wine_label: plcsim on $port did not get ready: $(cat "$wine_dir/$port.err")"
   return 1
 }
 
@@ -96,14 +140,14 @@ stop_wine_checks() {
 }
 
 # Runs PROGRAM ARGS under Wine in the folder FOLDER, at most SECONDS long; its output in
-# $work/out and $work/err with the line ends of the console ("\r\n") made "\n".
+# $wine_dir/out and $wine_dir/err with the line ends of the console ("\r\n") made "\n".
 run_windows_program() {
   local folder=$1 seconds=$2 status=0
   shift 2
-  (cd "$folder" && timeout -k 5 "$seconds" "$wine64" "$@") >"$work/out.raw" 2>"$work/err.raw" ||
-    status=$?
-  tr -d '\r' <"$work/out.raw" >"$work/out"
-  tr -d '\r' <"$work/err.raw" >"$work/err"
+  (cd "$folder" && timeout -k 5 "$seconds" "$wine_loader" "$@") >"$wine_dir/out.raw" \
+    2>"$wine_dir/err.raw" || status=$?
+  tr -d '\r' <"$wine_dir/out.raw" >"$wine_dir/out"
+  tr -d '\r' <"$wine_dir/err.raw" >"$wine_dir/err"
   return "$status"
 }
 
@@ -114,13 +158,13 @@ host_case() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4 status=0 out err
   shift 4
   run_windows_program "$station/host" 60 "$bin/df1host.exe" "$@" || status=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
+  out=$(cat "$wine_dir/out")
+  err=$(cat "$wine_dir/err")
   if [[ $status == "$want_status" && $out == "$want_out" ]] &&
     { [[ -z $want_err && -z $err ]] || [[ -n $want_err && $err == *"$want_err"* ]]; }; then
-    pass "wine df1host: $name"
+    pass "$wine_label df1host: $name"
   else
-    fail "wine df1host: $name: df1host.exe $*"
+    fail "$wine_label df1host: $name: df1host.exe $*"
     printf '  exit status %s, expected %s\n  output:\n%s\n  expected:\n%s\n  errors:\n%s\n' \
       "$status" "$want_status" "$out" "$want_out" "$err"
     [[ -z $want_err ]] || printf '  expected errors to hold: %s\n' "$want_err"
@@ -134,7 +178,7 @@ host_shows() {
   shift 2
   run_windows_program "$station/host" 60 "$bin/df1host.exe" "$@" || status=$?
   while IFS= read -r line; do
-    found=$(tail -n "+$((at + 1))" "$work/out" | grep -n -x -F -m 1 -- "$line" | cut -d: -f1 || true)
+    found=$(tail -n "+$((at + 1))" "$wine_dir/out" | grep -n -x -F -m 1 -- "$line" | cut -d: -f1 || true)
     if [[ -z $found ]]; then
       missing=$line
       break
@@ -142,31 +186,31 @@ host_shows() {
     at=$((at + found))
   done <<<"$lines"
   if [[ $status == 0 && -z $missing ]]; then
-    pass "wine df1host: $name"
+    pass "$wine_label df1host: $name"
   else
-    fail "wine df1host: $name: df1host.exe $*: exit status $status, missing line: $missing"
-    cat "$work/out" "$work/err"
+    fail "$wine_label df1host: $name: df1host.exe $*: exit status $status, missing line: $missing"
+    cat "$wine_dir/out" "$wine_dir/err"
   fi
 }
 
-# Creates the prefix, maps COM ports to the links that plcsim will make, and restarts the server,
-# which is when Wine makes its COM devices from the registry.
+# Creates the prefix, maps the COM ports PORTS... to the links that plcsim will make, and restarts
+# the server, which is when Wine makes its COM devices from the registry.
 prepare_prefix() {
-  export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+  export WINEPREFIX=$wine_dir/prefix WINEARCH=$wine_arch WINEDEBUG=-all
   # No Mono and no Gecko: nothing here needs them, and their installers would ask.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   mkdir -p "$WINEPREFIX"
   start_wine_server
-  if ! timeout -k 5 180 "$wine64" wineboot --init >"$work/wineboot.log" 2>&1; then
-    fail "wine: the prefix could not be made: $(tail -5 "$work/wineboot.log")"
+  if ! timeout -k 5 180 "$wine_loader" wineboot --init >"$wine_dir/wineboot.log" 2>&1; then
+    fail "$wine_label: the prefix could not be made: $(tail -5 "$wine_dir/wineboot.log")"
     return 1
   fi
   local port
-  for port in "${ports[@]}"; do
-    if ! timeout -k 5 60 "$wine64" reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ \
-      /d "$work/$port" /f >>"$work/wineboot.log" 2>&1; then
-      fail "wine: cannot map $port in the registry"
+  for port in "$@"; do
+    if ! timeout -k 5 60 "$wine_loader" reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ \
+      /d "$wine_dir/$port" /f >>"$wine_dir/wineboot.log" 2>&1; then
+      fail "$wine_label: cannot map $port in the registry"
       return 1
     fi
   done
@@ -178,10 +222,10 @@ check_com_devices() {
   local port device
   for port in "${ports[@]}"; do
     device=$(readlink "$WINEPREFIX/dosdevices/${port,,}" || true)
-    if [[ $device == "$work/$port" ]]; then
-      pass "wine: $port is $work/$port"
+    if [[ $device == "$wine_dir/$port" ]]; then
+      pass "$wine_label: $port is $wine_dir/$port"
     else
-      fail "wine: $port is '$device', expected $work/$port"
+      fail "$wine_label: $port is '$device', expected $wine_dir/$port"
     fi
   done
 }
@@ -193,37 +237,40 @@ check_binding() {
     [[ $function == $pattern ]] && arguments+=("$msvc=$gxx")
   done <<<"$pairs"
   local status=0
-  run_windows_program "$station" 60 "$work/bind_names.exe" ".\\$dll" "${arguments[@]}" || status=$?
+  run_windows_program "$station" 60 "$wine_dir/bind_names.exe" ".\\$dll" "${arguments[@]}" ||
+    status=$?
   local bound
-  bound=$(grep -c '^bound ' "$work/out" || true)
+  bound=$(grep -c '^bound ' "$wine_dir/out" || true)
   if [[ $status == 0 && $bound == "${#arguments[@]}" ]]; then
-    pass "wine: GetProcAddress binds the $bound Microsoft names of $dll to the g++ functions"
+    pass "$wine_label: GetProcAddress binds the $bound Microsoft names of $dll to the g++ functions"
   else
-    fail "wine: binding $dll by its Microsoft names: exit status $status"
-    cat "$work/out" "$work/err"
+    fail "$wine_label: binding $dll by its Microsoft names: exit status $status"
+    cat "$wine_dir/out" "$wine_dir/err"
   fi
 }
 
+# The checks for the files in BIN of the architecture that use_wine picked, with the Linux
+# PLCSIM and the export PAIRS of expected_exports.
 run_wine_checks() {
   bin=$(realpath "$1")
   plcsim=$2
-  local pairs=$3
+  local pairs=$3 compiler
   ports=(COM1 COM2 COM3 COM12)
-  station=$work/station
+  station=$wine_dir/station
   mkdir -p "$station/host"
   cp "$bin/drevan.dll" "$bin/media0.dll" "$station/"
 
-  if ! find_wine; then
-    fail "wine: no 64-bit Wine (wine64 and its wineserver) was found"
-    return
-  fi
-  if ! x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -static \
-    tests/windows/bind_names.cpp -o "$work/bind_names.exe"; then
-    fail "wine: bind_names.exe could not be built"
+  case $wine_arch in
+    win64) compiler=x86_64-w64-mingw32-g++ ;;
+    win32) compiler=i686-w64-mingw32-g++ ;;
+  esac
+  if ! "$compiler" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -static \
+    tests/windows/bind_names.cpp -o "$wine_dir/bind_names.exe"; then
+    fail "$wine_label: bind_names.exe could not be built"
     return
   fi
 
-  prepare_prefix || return
+  prepare_prefix "${ports[@]}" || return
   check_binding drevan.dll "*_yyy" "$pairs"
   check_binding media0.dll "*Media" "$pairs"
   check_com_devices
@@ -231,7 +278,7 @@ run_wine_checks() {
   # Three families, both checks; node 16 puts a DLE into every header both ways, and COM12 is
   # opened by its device-namespace name. COM3's controller takes every request in silence. The
   # words hold DLE, XON and XOFF, CR, LF and ETX, which a line that is not raw would change.
-  local data=$work/data.txt
+  local data=$wine_dir/data.txt
   printf '%s\n' "N7:5 = 0x1234" "N7:6 = 0x1010" "N7:7 = 0x1311" "N7:8 = 0x0D03" \
     "T4:2 = 0x6000 1000 500" >"$data"
   start_plcsim COM1 --family micrologix --check bcc --node 16 --data "$data" || return
@@ -285,8 +332,8 @@ run_wine_checks() {
   local terminal
   terminal=$(sed 's/^.*) //' "/proc/$wine_server_pid/stat" | cut -d' ' -f5)
   if [[ $terminal == 0 ]]; then
-    pass "wine: the Wine server holds no terminal"
+    pass "$wine_label: the Wine server holds no terminal"
   else
-    fail "wine: the Wine server holds the terminal numbered $terminal"
+    fail "$wine_label: the Wine server holds the terminal numbered $terminal"
   fi
 }
