@@ -126,8 +126,27 @@ bool Controller::Loop() {
                          got < 0 ? std::strerror(errno) : "end of input");
             return false;
         }
-        Receive({buffer, static_cast<std::size_t>(got)}, MonotonicNs());
+        const std::span<const std::uint8_t> bytes{buffer, static_cast<std::size_t>(got)};
+        if (HostOnTheLine(bytes)) {
+            Receive(bytes, MonotonicNs());
+        }
     }
+}
+
+bool Controller::HostOnTheLine(std::span<const std::uint8_t> bytes) {
+    LineSettings host;
+    if (!ReadHostSettings(line_, host) || SameLine(settings_.line, host)) {
+        return true;
+    }
+    if (settings_.trace) {
+        received_.insert(received_.end(), bytes.begin(), bytes.end());
+        Trace("<- %s  garbled: the host's port is at %s, the line at %s",
+              HexBytes(received_).c_str(), Describe(host).c_str(),
+              Describe(settings_.line).c_str());
+        received_.clear();
+    }
+    receiver_ = FrameReceiver(settings_.check);
+    return false;
 }
 
 void Controller::Receive(std::span<const std::uint8_t> bytes, std::int64_t readNs) {

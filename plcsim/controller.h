@@ -29,6 +29,7 @@
 #include "data_table.h"
 #include "df1_line.h"
 #include "faults.h"
+#include "line_settings.h"
 #include "pty_line.h"
 
 namespace plcsim {
@@ -36,6 +37,8 @@ namespace plcsim {
 struct ControllerSettings {
     unsigned node = 1;
     CheckKind check = CheckKind::kBcc;
+    // The controller's port settings: bytes that the host sends at other settings arrive garbled.
+    LineSettings line;
     // The time a character takes on the line; zero for no pacing.
     long nanosecondsPerCharacter = 0;
     bool trace = false;
@@ -93,6 +96,9 @@ class Controller {
     };
 
     bool Loop();
+    // False, after the trace, when the host's port is set otherwise than the controller's: the
+    // bytes just read are garbled and pass as nothing, and a frame they fall into is lost.
+    bool HostOnTheLine(std::span<const std::uint8_t> bytes);
     void Receive(std::span<const std::uint8_t> bytes, std::int64_t readNs);
     // Handles everything due by now in time order and writes what is due out; false when a write
     // fails.

@@ -37,8 +37,13 @@
 //
 // --baud paces the line both ways: a byte from the host counts as in only when it could have
 // crossed the line at that rate after the one before it, and each byte of an answer goes out
-// when the one before it has crossed. --stats prints, as it stops, how many frames it answered
-// and its turnaround: from the last byte of a request being in to its answer starting out.
+// when the one before it has crossed. --baud and --framing are the controller's port settings:
+// bytes that the host sends with its end of the line set otherwise (the speed counts only with
+// --baud) arrive garbled, as on a serial line whose two ends disagree, and are not answered.
+// plcsim reads the host's settings from the pseudo-terminal, which keeps the speed, the stop bits
+// and odd parity but reports 8 data bits and no parity whatever the host set: 7 data bits cannot
+// be told from 8 there, nor even parity from none. --stats prints, as it stops, how many frames it
+// answered and its turnaround: from the last byte of a request being in to its answer starting out.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -73,6 +78,14 @@ const char kUsage[] =
     "              [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]\n"
     "              [--nak-request PCT] [--lose-ack PCT] [--fault-requests N|FIRST-LAST]\n"
     "              [--fault-log FILE]\n"
+    "  --baud RATE, --framing 8N1  the controller's port settings (framing: data bits 7 or 8,\n"
+    "                            parity N, E or O, stop bits 1 or 2; default 8N1). --baud\n"
+    "                            paces the line at RATE. Bytes from a host whose port is set\n"
+    "                            otherwise (the speed only with --baud) arrive garbled: they are\n"
+    "                            not answered. A pseudo-terminal shows the host's speed, stop\n"
+    "                            bits and odd parity; it shows 8 data bits and no parity\n"
+    "                            whatever the host set, so 7 data bits pass for 8 and even\n"
+    "                            parity for none, and the other way round\n"
     "  --ack-timeout MS          how long a reply waits for the host's DLE ACK before plcsim\n"
     "                            asks with DLE ENQ (default 1000)\n"
     "  --no-duplicate-detection  answer a message that repeats the SRC, CMD and TNS of the last\n"
@@ -85,10 +98,6 @@ struct Options {
     std::string link;
     plcsim::Family family = plcsim::Family::kSlc;
     std::string dataFile;
-    unsigned baud = 0;
-    unsigned dataBits = 8;
-    char parity = 'N';
-    unsigned stopBits = 1;
     bool stats = false;
     std::string faultLog;
     plcsim::ControllerSettings controller;
@@ -117,9 +126,10 @@ void ParseFraming(std::string_view text, Options& options) {
         UsageError("--framing takes data bits, parity and stop bits such as 8N1 or 7E2, not '" +
                    std::string(text) + "'");
     }
-    options.dataBits = static_cast<unsigned>(text[0] - '0');
-    options.parity = text[1];
-    options.stopBits = static_cast<unsigned>(text[2] - '0');
+    plcsim::LineSettings& line = options.controller.line;
+    line.dataBits = static_cast<unsigned>(text[0] - '0');
+    line.parity = text[1];
+    line.stopBits = static_cast<unsigned>(text[2] - '0');
 }
 
 // The options that take no value; false when `option` is none of them.
@@ -181,7 +191,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (option == "--data") {
             options.dataFile = value;
         } else if (option == "--baud") {
-            options.baud = Number(option, value, 50, 4'000'000);
+            controller.line.baud = Number(option, value, 50, 4'000'000);
         } else if (option == "--framing") {
             ParseFraming(value, options);
         } else if (option == "--ack-timeout") {
@@ -230,11 +240,9 @@ Options ParseOptions(int argc, char** argv) {
     if (options.link.empty()) {
         UsageError("--link PATH is required: where to link the pseudo-terminal");
     }
-    if (options.baud != 0) {
-        const unsigned bits =
-            1 + options.dataBits + (options.parity == 'N' ? 0 : 1) + options.stopBits;
-        controller.nanosecondsPerCharacter =
-            static_cast<long>(1'000'000'000ULL * bits / options.baud);
+    if (const plcsim::LineSettings& line = controller.line; line.baud != 0) {
+        const unsigned bits = 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+        controller.nanosecondsPerCharacter = static_cast<long>(1'000'000'000ULL * bits / line.baud);
     }
     return options;
 }
@@ -288,7 +296,7 @@ int main(int argc, char** argv) {
                 options.controller.check == CheckKind::kBcc ? "bcc" : "crc");
     std::fflush(stdout);
 
-    if (options.baud != 0) {
+    if (options.controller.line.baud != 0) {
         // The waits for paced bytes end on time rather than up to the default 50 us late.
         prctl(PR_SET_TIMERSLACK, 1UL);
     }

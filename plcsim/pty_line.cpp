@@ -19,6 +19,22 @@ std::string Failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
+struct SpeedRate {
+    speed_t speed;
+    unsigned baud;
+};
+
+constexpr SpeedRate kSpeedRates[] = {
+    {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},
+    {B150, 150},         {B200, 200},         {B300, 300},         {B600, 600},
+    {B1200, 1200},       {B1800, 1800},       {B2400, 2400},       {B4800, 4800},
+    {B9600, 9600},       {B19200, 19200},     {B38400, 38400},     {B57600, 57600},
+    {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
+    {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000},
+    {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000},
+    {B3500000, 3500000}, {B4000000, 4000000},
+};
+
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
@@ -106,6 +122,39 @@ void ClosePtyLine(PtyLine& line) {
         close(line.master);
         line.master = -1;
     }
+}
+
+bool ReadHostSettings(const PtyLine& line, LineSettings& settings) {
+    termios host{};
+    if (tcgetattr(line.slave, &host) != 0) {
+        return false;
+    }
+    const speed_t speed = cfgetospeed(&host);
+    settings.baud = 0;
+    for (const SpeedRate& rate : kSpeedRates) {
+        if (rate.speed == speed) {
+            settings.baud = rate.baud;
+        }
+    }
+    switch (host.c_cflag & CSIZE) {
+        case CS5:
+            settings.dataBits = 5;
+            break;
+        case CS6:
+            settings.dataBits = 6;
+            break;
+        case CS7:
+            settings.dataBits = 7;
+            break;
+        default:
+            settings.dataBits = 8;
+            break;
+    }
+    // A pseudo-terminal clears PARENB but keeps PARODD: odd parity shows by PARODD alone.
+    const bool odd = (host.c_cflag & PARODD) != 0;
+    settings.parity = odd ? 'O' : (host.c_cflag & PARENB) != 0 ? 'E' : 'N';
+    settings.stopBits = (host.c_cflag & CSTOPB) != 0 ? 2 : 1;
+    return true;
 }
 
 std::int64_t PacedOutput::Queue(std::span<const std::uint8_t> bytes, std::int64_t nowNs) {

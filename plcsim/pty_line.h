@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "line_settings.h"
+
 namespace plcsim {
 
 struct PtyLine {
@@ -25,6 +27,11 @@ std::string OpenPtyLine(const std::string& link, PtyLine& line);
 
 // Removes the link if it still names this line's device, and closes both ends.
 void ClosePtyLine(PtyLine& line);
+
+// The settings that the host last gave its end of the line, read from the slave that plcsim holds
+// open: the speed (0 for one with no number), data bits, parity and stop bits. False when they
+// cannot be read.
+bool ReadHostSettings(const PtyLine& line, LineSettings& settings);
 
 // What plcsim sends, paced at the line rate. A character takes `nanosecondsPerCharacter` to
 // cross the line (start, data, parity and stop bits at the baud rate) and is written to the master

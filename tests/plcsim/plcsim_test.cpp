@@ -277,10 +277,64 @@ TEST_F(PlcSimLine, BaudPacesTheAnswerAtTheLineRate) {
     // 15 characters of 10 bits (8N1) at 1200 baud take 125 ms; the last arrives at its end.
     const auto sim = Start({"--baud", "1200", "--framing", "8N1"}, {"N7:5 = 0x1234"});
     PtyClient line(Link());
+    line.SetLine(1200, "8N1");
     const auto sent = steady_clock::now();
     Exchange(line, kReadN7_5, kAnswerN7_5);
     EXPECT_GE(steady_clock::now() - sent, milliseconds(120));
 }
+
+// The host's port set as the controller's, or otherwise: bytes sent at other settings arrive
+// garbled and are not answered, as on a serial line whose two ends disagree.
+struct LineMatch {
+    const char* name;
+    unsigned simBaud;  // 0: plcsim is given no --baud
+    const char* simFraming;
+    unsigned hostBaud;
+    const char* hostFraming;
+    bool answered;
+};
+
+void PrintTo(const LineMatch& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const LineMatch kLineMatches[] = {
+    {"SameSpeedAndFraming", 19200, "8N1", 19200, "8N1", true},
+    {"AnySpeedWithoutBaud", 0, "8N1", 300, "8N1", true},
+    {"OtherSpeed", 19200, "8N1", 9600, "8N1", false},
+    {"OddParityOnANoParityLine", 0, "8N1", 38400, "8O1", false},
+    {"NoParityOnAnOddParityLine", 0, "8O1", 38400, "8N1", false},
+    {"OddParityOnAnOddParityLine", 0, "8O1", 38400, "8O1", true},
+    {"TwoStopBitsOnAOneStopBitLine", 0, "8N1", 38400, "8N2", false},
+    // A pseudo-terminal clears the parity flag: even parity cannot be told from none.
+    {"EvenParityPassesForNone", 0, "8E1", 38400, "8N1", true},
+};
+
+class PlcSimLineMatch : public PlcSimLine, public ::testing::WithParamInterface<LineMatch> {};
+
+TEST_P(PlcSimLineMatch, OnlyAHostAtTheControllersSettingsIsAnswered) {
+    const LineMatch& row = GetParam();
+    std::vector<std::string> options{"--trace", "--framing", row.simFraming};
+    if (row.simBaud != 0) {
+        options.insert(options.end(), {"--baud", std::to_string(row.simBaud)});
+    }
+    const auto sim = Start(options, {"N7:5 = 0x1234"});
+    PtyClient line(Link());
+    line.SetLine(row.hostBaud, row.hostFraming);
+    if (row.answered) {
+        Exchange(line, kReadN7_5, kAnswerN7_5);
+        return;
+    }
+    line.Write(Bytes(kReadN7_5));
+    EXPECT_NE(sim->WaitForLine("<-").find("garbled: the host's port is at"), std::string::npos);
+    // Set as the controller, the host is answered, and the first thing it hears is the answer to
+    // its second request: nothing answered the first.
+    line.SetLine(row.simBaud != 0 ? row.simBaud : row.hostBaud, row.simFraming);
+    Exchange(line, kReadTns1, kAnswerTns1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PlcSimLineMatch, ::testing::ValuesIn(kLineMatches),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PlcSimLine, SeedRepeatsTheSameFaults) {
     // Which of 24 requests a run answers ('R') and which it drops ('-'), as its trace tells. Each

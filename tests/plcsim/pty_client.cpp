@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -19,6 +20,31 @@ PtyClient::PtyClient(const std::filesystem::path& link)
     tcgetattr(fd_, &settings);
     cfmakeraw(&settings);
     tcsetattr(fd_, TCSANOW, &settings);
+}
+
+void PtyClient::SetLine(unsigned baud, const std::string& framing) {
+    const struct {
+        unsigned baud;
+        speed_t speed;
+    } speeds[] = {{300, B300},     {1200, B1200},   {9600, B9600},
+                  {19200, B19200}, {38400, B38400}, {115200, B115200}};
+    const auto* speed = std::find_if(std::begin(speeds), std::end(speeds),
+                                     [baud](const auto& row) { return row.baud == baud; });
+    if (speed == std::end(speeds) || framing.size() != 3) {
+        throw std::invalid_argument("no such line setting: " + std::to_string(baud) + " " +
+                                    framing);
+    }
+    termios settings{};
+    tcgetattr(fd_, &settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    settings.c_cflag |= framing[0] == '7' ? CS7 : CS8;
+    settings.c_cflag |= framing[1] == 'E' ? PARENB : framing[1] == 'O' ? PARENB | PARODD : 0;
+    settings.c_cflag |= framing[2] == '2' ? CSTOPB : 0;
+    cfsetispeed(&settings, speed->speed);
+    cfsetospeed(&settings, speed->speed);
+    if (tcsetattr(fd_, TCSANOW, &settings) != 0) {
+        throw std::runtime_error("cannot set the line to " + std::to_string(baud) + " " + framing);
+    }
 }
 
 PtyClient::~PtyClient() {

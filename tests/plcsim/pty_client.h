@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class PtyClient {
@@ -13,6 +14,10 @@ class PtyClient {
     ~PtyClient();
     PtyClient(const PtyClient&) = delete;
     PtyClient& operator=(const PtyClient&) = delete;
+
+    // Sets the port as a host sets its COM port: `baud`, one of the standard rates, and `framing`,
+    // data bits, parity and stop bits such as "8N1" or "8O2".
+    void SetLine(unsigned baud, const std::string& framing);
 
     void Write(const std::vector<std::uint8_t>& bytes);
     // Reads until `count` bytes are in or `limit` has passed; returns what arrived.
