@@ -32,9 +32,10 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line);
 // Closes the slot's port if it is open; always 1.
 int ClosePort(PortSlot& slot);
 
-// Sends the bytes one at a time. Each byte's write is waited for at most 1000 ms and given up
-// after that; the whole call ends by 3000 ms. Returns the count passed, whatever happened to the
-// single bytes, or 0 when the slot is not open or there is nothing to send.
+// Sends the bytes in one write, or in as few as the port takes them in when it takes only part
+// of them at a time. A write that makes no headway for 1000 ms is given up, with the bytes not
+// yet sent; the whole call ends by 3000 ms. Returns the count passed, whatever became of the
+// bytes, or 0 when the slot is not open or there is nothing to send.
 std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes);
 
 // The number of bytes in the port's input queue; 0 when the slot is not open.
@@ -44,8 +45,11 @@ std::size_t BytesWaiting(PortSlot& slot);
 // took: 0 when the slot is not open, nothing is waiting or the read fails.
 std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer);
 
-// Waits at most `milliseconds` for bytes to arrive on the port, ending as soon as some are
-// waiting; on a slot that is not open it just lets the time pass.
+// Waits on the port itself, at most `milliseconds`, for bytes to arrive: the wait ends as soon as
+// some are waiting, or when the time is up. It may end early without bytes (a signal, say); the
+// caller then waits again for the time still left. On a slot that is not open, or a port that
+// cannot be waited on (a line that has hung up), it lets the time pass rather than return at
+// once.
 void WaitForInput(PortSlot& slot, unsigned milliseconds);
 
 // A millisecond tick that only goes forward; compare two ticks by their unsigned difference.

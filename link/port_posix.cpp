@@ -1,7 +1,8 @@
 // COM ports on a POSIX system: the port named COM<n> is the link "../COM<n>" beside the station
 // file when there is one (to a serial device or a pseudo-terminal), otherwise /dev/ttyS<n-1>.
-// Ports are opened non-blocking and held exclusively; bytes are written one at a time and read
-// only when they have already arrived.
+// Ports are opened non-blocking and held exclusively. A frame goes out in one write, and more
+// only when the output queue takes part of it; the reply wait polls the port for the time left,
+// so it ends as soon as bytes are in; bytes are read only when they have already arrived.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -32,7 +33,8 @@ namespace {
 // Destroyed when the library is unloaded, which closes every port still open.
 PortSlot portTable[kPortSlots];
 
-constexpr std::uint32_t kByteWriteWaitMs = 1000;
+// How long a write may wait for room in the output queue, and how long the whole call may take.
+constexpr std::uint32_t kWriteWaitMs = 1000;
 constexpr std::uint32_t kWriteCallLimitMs = 3000;
 
 struct BaudSpeed {
@@ -135,33 +137,15 @@ std::uint32_t TimeLeft(std::uint32_t start, std::uint32_t limit, std::uint32_t n
     return elapsed >= limit ? 0 : limit - elapsed;
 }
 
-// Writes one byte, waiting for room in the output queue until either limit has passed; a byte
-// that still finds no room then, or meets a write error, is dropped.
-void WriteOneByte(int descriptor, std::uint8_t byte, std::uint32_t callStart) {
-    const std::uint32_t byteStart = TickCount();
-    for (;;) {
-        const ssize_t written = write(descriptor, &byte, 1);
-        if (written == 1) {
-            return;
-        }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && errno != EAGAIN) {
-            return;
-        }
-        const std::uint32_t now = TickCount();
-        const std::uint32_t wait = std::min(TimeLeft(byteStart, kByteWriteWaitMs, now),
-                                            TimeLeft(callStart, kWriteCallLimitMs, now));
-        if (wait == 0) {
-            return;
-        }
-        pollfd ready{descriptor, POLLOUT, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(wait));
-        if (polled > 0 && (ready.revents & POLLOUT) == 0) {
-            return;
-        }
+// Waits until the output queue has room, for at most `milliseconds`. False when the time ran out
+// or the port reports an error or a hang-up instead.
+bool AwaitRoom(int descriptor, std::uint32_t milliseconds) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(milliseconds));
+    if (polled < 0) {
+        return errno == EINTR;
     }
+    return polled > 0 && (ready.revents & POLLOUT) != 0;
 }
 
 }  // namespace
@@ -212,9 +196,31 @@ std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
     if (!IsOpen(slot) || bytes.empty()) {
         return 0;
     }
+    // The output queue takes the whole frame at once as a rule. When it takes only part, the rest
+    // goes once there is room: a write that makes no headway for kWriteWaitMs is given up, and so
+    // is what is left at kWriteCallLimitMs; a write error ends the call.
     const std::uint32_t callStart = TickCount();
-    for (const std::uint8_t byte : bytes) {
-        WriteOneByte(slot.descriptor, byte, callStart);
+    std::uint32_t headwayAt = callStart;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t written = write(slot.descriptor, bytes.data() + sent, bytes.size() - sent);
+        if (written > 0) {
+            sent += static_cast<std::size_t>(written);
+            headwayAt = TickCount();
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN) {
+            break;
+        }
+        const std::uint32_t now = TickCount();
+        const std::uint32_t wait = std::min(TimeLeft(headwayAt, kWriteWaitMs, now),
+                                            TimeLeft(callStart, kWriteCallLimitMs, now));
+        if (wait == 0 || !AwaitRoom(slot.descriptor, wait)) {
+            break;
+        }
     }
     return bytes.size();
 }
@@ -230,18 +236,20 @@ std::size_t BytesWaiting(PortSlot& slot) {
     return static_cast<std::size_t>(waiting);
 }
 
+// The port is non-blocking, so a read takes what has arrived, up to the buffer's size, and does
+// not wait for more.
 std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
-    const std::size_t count = std::min(BytesWaiting(slot), buffer.size());
-    if (count == 0) {
+    if (!IsOpen(slot) || buffer.empty()) {
         return 0;
     }
     ssize_t got = 0;
     do {
-        got = read(slot.descriptor, buffer.data(), count);
+        got = read(slot.descriptor, buffer.data(), buffer.size());
     } while (got < 0 && errno == EINTR);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+// poll ends as soon as bytes are in, or when the time is up; a signal ends it early.
 void WaitForInput(PortSlot& slot, unsigned milliseconds) {
     if (IsOpen(slot)) {
         pollfd ready{slot.descriptor, POLLIN, 0};
@@ -249,7 +257,10 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds) {
         if (polled == 0 || (polled < 0 && errno == EINTR)) {
             return;
         }
-        if (polled > 0 && (ready.revents & POLLIN) != 0 && BytesWaiting(slot) > 0) {
+        // Bytes in, unless the port also reports a hang-up or an error, which may come with
+        // POLLIN and nothing to read.
+        if (polled > 0 && (ready.revents & POLLIN) != 0 &&
+            ((ready.revents & (POLLHUP | POLLERR)) == 0 || BytesWaiting(slot) > 0)) {
             return;
         }
     }

@@ -1,16 +1,30 @@
 // COM ports on Windows: each port opened for overlapped I/O with a manual-reset event per
-// direction, so that every single read and write can be waited for with a bound. Bytes are
-// written one at a time and read only when the port reports them waiting.
+// direction, so that every read and write can be waited for with a bound. A frame goes out in one
+// write. The reply wait is a read on the port itself, which the port's time-outs end as soon as a
+// byte has arrived, so the wait ends with the first bytes in, or is withdrawn when its time is
+// up; the bytes that it took are held in the slot and handed out first by the next ReadBytes.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "clock_win32.h"
 #include "port.h"
+
+namespace {
+
+// The most that one wait on the port takes in.
+constexpr DWORD kHeldSize = 256;
+
+}  // namespace
 
 struct PortSlot {
     HANDLE portHandle = nullptr;
     OVERLAPPED readOverlapped{};   // its event: readEvent
     OVERLAPPED writeOverlapped{};  // its event: writeEvent
+    // What the last wait took in and ReadBytes has not yet handed out: held[heldStart, heldEnd).
+    std::uint8_t held[kHeldSize]{};
+    DWORD heldStart = 0;
+    DWORD heldEnd = 0;
     int isOpen = 0;
 
     PortSlot() = default;
@@ -24,18 +38,25 @@ namespace {
 // Destroyed when the library is unloaded, which closes every port still open.
 PortSlot portTable[kPortSlots];
 
-constexpr DWORD kByteWriteWaitMs = 1000;
+// A pending write given up when the output queue has not gone down for this long, and the
+// whole call's limit.
+constexpr DWORD kWriteWaitMs = 1000;
 constexpr DWORD kWriteCallLimitMs = 3000;
 constexpr DWORD kReadWaitMs = 2000;
+// Longer than any station's time-out (65,535 ms at most), so that a wait on the port is always
+// withdrawn by the wait's own bound first.
+constexpr DWORD kFirstByteLimitMs = 100000;
 constexpr DWORD kQueueSize = 10000;
 // Ports from COM10 on open only by their name in the device namespace.
 constexpr int kFirstDeviceNamespacePort = 10;
 
-// A read returns at once with what has already arrived; a write ends after 3000 ms.
+// A read returns at once with what has already arrived; when nothing has, it waits for the first
+// byte and returns with it (the platform's rule for these three values). A write ends after
+// 3000 ms.
 constexpr COMMTIMEOUTS kPortTimeouts{
     MAXDWORD,           // ReadIntervalTimeout
-    0,                  // ReadTotalTimeoutMultiplier
-    0,                  // ReadTotalTimeoutConstant
+    MAXDWORD,           // ReadTotalTimeoutMultiplier
+    kFirstByteLimitMs,  // ReadTotalTimeoutConstant
     0,                  // WriteTotalTimeoutMultiplier
     kWriteCallLimitMs,  // WriteTotalTimeoutConstant
 };
@@ -85,16 +106,44 @@ DWORD FinishPending(HANDLE port, OVERLAPPED& overlapped, DWORD waitMs) {
     return moved;
 }
 
-// Sends one byte, waiting at most `waitMs` for it. A byte that fails, is withdrawn, or that the
-// port's write time-out ends with a count short of one, is dropped: the caller reports no write
-// errors.
-void WriteOneByte(PortSlot& slot, std::uint8_t byte, DWORD waitMs) {
-    DWORD written = 0;
-    if (WriteFile(slot.portHandle, &byte, 1, &written, &slot.writeOverlapped) ||
-        GetLastError() != ERROR_IO_PENDING) {
-        return;
+// The bytes in the port's input queue, and in its output queue still to be sent; 0 and 0 when
+// the port does not tell.
+COMSTAT QueueStatus(const PortSlot& slot) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(slot.portHandle, &errors, &status)) {
+        return COMSTAT{};
     }
-    FinishPending(slot.portHandle, slot.writeOverlapped, waitMs);
+    return status;
+}
+
+// Waits for the pending write that the call begun at `callStart` started: it is withdrawn when the
+// output queue has not gone down for kWriteWaitMs, or at kWriteCallLimitMs after the call began.
+// What it sent is not reported: the caller reports no write errors.
+void FinishWrite(PortSlot& slot, DWORD callStart) {
+    DWORD queued = QueueStatus(slot).cbOutQue;
+    bool done = false;
+    for (;;) {
+        const DWORD elapsed = TickCount() - callStart;
+        if (elapsed >= kWriteCallLimitMs) {
+            break;
+        }
+        const DWORD wait = std::min(kWriteWaitMs, kWriteCallLimitMs - elapsed);
+        if (TimedWait(slot.writeOverlapped.hEvent, wait) == WAIT_OBJECT_0) {
+            done = true;
+            break;
+        }
+        const DWORD stillQueued = QueueStatus(slot).cbOutQue;
+        if (stillQueued >= queued) {
+            break;
+        }
+        queued = stillQueued;
+    }
+    if (!done) {
+        CancelIo(slot.portHandle);
+    }
+    DWORD written = 0;
+    GetOverlappedResult(slot.portHandle, &slot.writeOverlapped, &written, TRUE);
 }
 
 }  // namespace
@@ -116,6 +165,8 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
     }
     slot.readOverlapped = OVERLAPPED{};
     slot.writeOverlapped = OVERLAPPED{};
+    slot.heldStart = 0;
+    slot.heldEnd = 0;
     COMMTIMEOUTS timeouts = kPortTimeouts;
     SetCommTimeouts(port, &timeouts);
 
@@ -154,6 +205,8 @@ int ClosePort(PortSlot& slot) {
     CloseIfCreated(slot.writeOverlapped.hEvent);
     CloseHandle(slot.portHandle);
     slot.portHandle = nullptr;
+    slot.heldStart = 0;
+    slot.heldEnd = 0;
     slot.isOpen = 0;
     return 1;
 }
@@ -163,49 +216,78 @@ std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
         return 0;
     }
     const DWORD callStart = TickCount();
-    for (const std::uint8_t byte : bytes) {
-        const DWORD elapsed = TickCount() - callStart;
-        if (elapsed >= kWriteCallLimitMs) {
-            break;
-        }
-        WriteOneByte(slot, byte, std::min(kByteWriteWaitMs, kWriteCallLimitMs - elapsed));
+    if (!WriteFile(slot.portHandle, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
+                   &slot.writeOverlapped) &&
+        GetLastError() == ERROR_IO_PENDING) {
+        FinishWrite(slot, callStart);
     }
     return bytes.size();
 }
 
+// The bytes held from the last wait and those in the port's input queue.
 std::size_t BytesWaiting(PortSlot& slot) {
     if (!IsOpen(slot)) {
         return 0;
     }
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!ClearCommError(slot.portHandle, &errors, &status)) {
-        return 0;
-    }
-    return status.cbInQue;
+    return (slot.heldEnd - slot.heldStart) + QueueStatus(slot).cbInQue;
 }
 
-// A read is started only for bytes already waiting: with the port's time-outs it then finishes
-// at once. One that pends all the same is given 2000 ms, then withdrawn; the bytes it took
-// before that are handed over.
+// The held bytes first. A read of the input queue is started only for bytes already waiting:
+// with the port's time-outs it then finishes at once. One that pends all the same is given
+// 2000 ms, then withdrawn; the bytes it took before that are handed over.
 std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
-    const std::size_t count = std::min(BytesWaiting(slot), buffer.size());
-    if (count == 0) {
+    if (!IsOpen(slot)) {
         return 0;
+    }
+    const std::size_t fromHeld =
+        std::min<std::size_t>(slot.heldEnd - slot.heldStart, buffer.size());
+    std::memcpy(buffer.data(), slot.held + slot.heldStart, fromHeld);
+    slot.heldStart += static_cast<DWORD>(fromHeld);
+    const std::size_t count =
+        std::min<std::size_t>(QueueStatus(slot).cbInQue, buffer.size() - fromHeld);
+    if (count == 0) {
+        return fromHeld;
     }
     DWORD got = 0;
-    if (ReadFile(slot.portHandle, buffer.data(), static_cast<DWORD>(count), &got,
+    if (ReadFile(slot.portHandle, buffer.data() + fromHeld, static_cast<DWORD>(count), &got,
                  &slot.readOverlapped)) {
-        return got;
+        return fromHeld + got;
     }
     if (GetLastError() != ERROR_IO_PENDING) {
-        return 0;
+        return fromHeld;
     }
-    return FinishPending(slot.portHandle, slot.readOverlapped, kReadWaitMs);
+    return fromHeld + FinishPending(slot.portHandle, slot.readOverlapped, kReadWaitMs);
 }
 
-// The reply wait's pause of one poll step. A port has no cheap way to end it early, and at one
-// millisecond it needs none.
-void WaitForInput(PortSlot& /*slot*/, unsigned milliseconds) {
-    TimedWait(nullptr, milliseconds);
+// A read on the port, which ends with the first bytes in; when `milliseconds` pass first it is
+// withdrawn, and whatever it took by then is held all the same. A read that fails at once (a
+// device gone), or ends with nothing before its time, lets the time pass rather than have the
+// caller spin.
+void WaitForInput(PortSlot& slot, unsigned milliseconds) {
+    if (!IsOpen(slot)) {
+        TimedWait(nullptr, milliseconds);
+        return;
+    }
+    if (slot.heldEnd > slot.heldStart) {
+        return;
+    }
+    const DWORD start = TickCount();
+    if (!ReadFile(slot.portHandle, slot.held, kHeldSize, nullptr, &slot.readOverlapped) &&
+        GetLastError() != ERROR_IO_PENDING) {
+        TimedWait(nullptr, milliseconds);
+        return;
+    }
+    bool withdrawn = false;
+    if (TimedWait(slot.readOverlapped.hEvent, milliseconds) != WAIT_OBJECT_0) {
+        CancelIo(slot.portHandle);
+        withdrawn = true;
+    }
+    DWORD got = 0;
+    GetOverlappedResult(slot.portHandle, &slot.readOverlapped, &got, TRUE);
+    slot.heldStart = 0;
+    slot.heldEnd = std::min(got, kHeldSize);
+    const DWORD elapsed = TickCount() - start;
+    if (got == 0 && !withdrawn && elapsed < milliseconds) {
+        TimedWait(nullptr, milliseconds - elapsed);
+    }
 }

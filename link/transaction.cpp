@@ -22,7 +22,6 @@ constexpr std::size_t kReplyFrameSize = 256;
 constexpr std::uint8_t kRefusedFamily = 255;
 // The host's own node address: SRC of every request, DST of every reply.
 constexpr std::uint8_t kHostNode = 1;
-constexpr unsigned kPollStepMs = 1;
 // How often a request that the controller refuses with DLE NAK is sent again.
 constexpr unsigned kNakRetries = 3;
 constexpr std::uint8_t kLinkAck[] = {kDle, kAck};
@@ -120,17 +119,21 @@ void TakeEvent(Exchange& exchange, LineEvent event, const FrameReceiver& receive
 }
 
 // Takes what arrives on the port until this request's reply is in, the controller has refused
-// the request for good, or `timeoutMs` has passed. Every byte read is taken through the receiver,
-// also those that follow the reply in the same read, so that no link symbol goes unanswered.
-// False when bytes were waiting but could not be read.
+// the request for good, or `timeoutMs` has passed since the wait began. Each wait on the port is
+// for the time still left, and ends as soon as bytes are in. Every byte read is taken through the
+// receiver, also those that follow the reply in the same read, so that no link symbol goes
+// unanswered. False when bytes were waiting but could not be read.
 bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs) {
     FrameReceiver receiver;
     StartReceiver(receiver, exchange.expected.check);
     std::uint8_t receive[kReceiveBufferSize];
     const std::uint32_t start = TickCount();
-    while (!exchange.answered && !exchange.givenUp &&
-           static_cast<std::uint32_t>(TickCount() - start) < timeoutMs) {
-        WaitForInput(exchange.slot, kPollStepMs);
+    for (;;) {
+        const auto elapsed = static_cast<std::uint32_t>(TickCount() - start);
+        if (exchange.answered || exchange.givenUp || elapsed >= timeoutMs) {
+            break;
+        }
+        WaitForInput(exchange.slot, timeoutMs - elapsed);
         const std::size_t waiting = BytesWaiting(exchange.slot);
         if (waiting == 0) {
             continue;

@@ -1,11 +1,16 @@
 // WriteMedia and ReadMedia against a scripted controller on a pseudo-terminal: the bytes on the
 // line, the reply wait, the reply's tests and what the host is handed. Every frame here is a
 // worked example or was computed by hand.
+#include <sys/resource.h>
+#include <termios.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "media_fixture.h"
 
@@ -193,6 +198,96 @@ INSTANTIATE_TEST_SUITE_P(
                                  Bytes("10 06 10 02 01 01 4F 00 00 00 84 12 10 03 7E 10"),
                                  Bytes("84 12")}),
     TagOf<ArrivalRow>);
+
+// The write calls that the calling thread has made so far; -1 when the system does not count
+// them.
+long WriteCalls() {
+    std::ifstream io("/proc/thread-self/io");
+    for (std::string key; io >> key;) {
+        long value = 0;
+        io >> value;
+        if (key == "syscw:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// Each frame goes on the line in one write: the request, and the DLE ACK for its reply. A
+// controller that reads as soon as bytes are in takes each of them whole.
+TEST_F(MediaTransactionTest, EachFrameGoesOnTheLineInOneWrite) {
+    if (WriteCalls() < 0) {
+        GTEST_SKIP() << "the system does not count a thread's write calls";
+    }
+    ByteVector request;
+    ByteVector acknowledgement;
+    const long writesBefore = WriteCalls();
+    const Outcome outcome = WriteWhile(ReadN7Element5(kBccStation), [&] {
+        request = line.ReadOnce(2000ms);
+        line.Write(kAnswerTns0);
+        acknowledgement = line.ReadOnce(2000ms);
+    });
+    EXPECT_EQ(WriteCalls() - writesBefore, 2);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(request, kReadTns0);
+    EXPECT_EQ(acknowledgement, kLinkAck);
+}
+
+// A line whose output is stopped takes no bytes: the frame waits for room and goes out whole as
+// soon as the line starts again.
+TEST_F(MediaTransactionTest, AFrameWaitsForAStoppedLineAndGoesOutWholeWhenItStarts) {
+    ASSERT_EQ(tcflow(line.device(), TCOOFF), 0);
+    ByteVector whileStopped;
+    ByteVector request;
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        whileStopped = line.Read(1, 300ms);
+        tcflow(line.device(), TCOON);
+        request = line.ReadOnce(2000ms);
+        line.Write(kAnswerTns0);
+    });
+    EXPECT_EQ(whileStopped, ByteVector{});
+    EXPECT_EQ(request, kReadTns0);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(line.Read(2, 300ms), kLinkAck);
+}
+
+// A frame that a stopped line does not take for a second is given up, so the request fails
+// within the bounds of the write and the time-out, and nothing of it goes out later.
+TEST_F(MediaTransactionTest, AFrameThatAStoppedLineDoesNotTakeIsGivenUp) {
+    ASSERT_EQ(tcflow(line.device(), TCOOFF), 0);
+    int lineBytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(media->Write(ReadN7Element5(kBccStation), lineBytes), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4500ms);
+    EXPECT_EQ(lineBytes, 17);
+    ASSERT_EQ(tcflow(line.device(), TCOON), 0);
+    EXPECT_EQ(line.Read(1, 300ms), ByteVector{});
+}
+
+// The voluntary context switches of the calling thread: each time it slept and was woken.
+long WakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The wait sleeps on the port until the reply's bytes come, for as long as the time-out allows,
+// and does not wake in steps while the line is quiet: over the 300 ms before the answer, a wait
+// in 1 ms steps would wake some 300 times.
+TEST_F(MediaTransactionTest, TheWaitSleepsUntilTheReplyComes) {
+    const long wakeUpsBefore = WakeUps();
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        const ByteVector request = line.Read(17, 2000ms);
+        std::this_thread::sleep_for(300ms);
+        line.Write(AnswerN7Element5(TnsOnLine(request)));
+    });
+    const long wakeUps = WakeUps() - wakeUpsBefore;
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_GE(outcome.took, 300ms);
+    EXPECT_LT(outcome.took, 1500ms);
+    EXPECT_LT(wakeUps, 30);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+}
 
 TEST_F(MediaTransactionTest, NoAnswerIsNotAcknowledgedAndTakesItsTransactionNumber) {
     const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17, {});

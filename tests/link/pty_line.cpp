@@ -85,6 +85,23 @@ std::vector<std::uint8_t> PtyLine::Read(std::size_t count, std::chrono::millisec
     return bytes;
 }
 
+std::vector<std::uint8_t> PtyLine::ReadOnce(std::chrono::milliseconds within) const {
+    pollfd ready{controller_, POLLIN, 0};
+    int polled = 0;
+    do {
+        polled = poll(&ready, 1, static_cast<int>(within.count()));
+    } while (polled < 0 && errno == EINTR);
+    if (polled <= 0 || (ready.revents & POLLIN) == 0) {
+        return {};
+    }
+    std::uint8_t block[256];
+    ssize_t got = 0;
+    do {
+        got = read(controller_, block, sizeof block);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? std::vector<std::uint8_t>(block, block + got) : std::vector<std::uint8_t>{};
+}
+
 void PtyLine::Write(std::span<const std::uint8_t> bytes) const {
     WriteAll(controller_, bytes.data(), bytes.size());
 }

@@ -24,6 +24,9 @@ class PtyLine {
 
     // Takes bytes off the controller's end until `count` have come or `within` has passed.
     std::vector<std::uint8_t> Read(std::size_t count, std::chrono::milliseconds within) const;
+    // Waits up to `within` for bytes to arrive, then takes what one read gives: the bytes that
+    // have arrived by then, and no more.
+    std::vector<std::uint8_t> ReadOnce(std::chrono::milliseconds within) const;
     // Puts bytes on the line from the controller's end, all at once or one at a time with
     // `gap` between them.
     void Write(std::span<const std::uint8_t> bytes) const;
