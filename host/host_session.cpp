@@ -66,6 +66,11 @@ std::string StationFile() {
     return Beside("DF1.cfg");
 }
 
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 }  // namespace
 
 const char* StepName(Step step) {
@@ -82,6 +87,10 @@ const char* StepName(Step step) {
             return "Get_yyy";
     }
     return "?";
+}
+
+bool WaitedOutTheTimeOut(long elapsedMs, unsigned timeoutMs) {
+    return elapsedMs * 10 >= static_cast<long>(timeoutMs) * 9;
 }
 
 std::string FamilyName(std::uint8_t plcFamily) {
@@ -247,9 +256,7 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
         return "no valid reply after " + std::to_string(elapsedMs) + " ms (" + sent + ")";
     }
     const std::string port = "COM" + std::to_string(record->comIndex + 1);
-    // A reply that fails its checks ends the wait as soon as it is in; only a missing or
-    // incomplete reply lasts the whole time-out.
-    if (elapsedMs * 10 >= static_cast<long>(record->timeoutMs) * 9) {
+    if (WaitedOutTheTimeOut(elapsedMs, record->timeoutMs)) {
         std::string why = "no controller answered within the time-out of " +
                           std::to_string(record->timeoutMs) + " ms (" + sent + " on " + port + ")";
         if (const std::string note = PortNote(port); !note.empty()) {
@@ -277,9 +284,12 @@ ItemOutcome HostSession::Run(const Item& item) {
     data.value[1] = static_cast<unsigned char>(item.value >> 8);
     std::fill(requestBuffer_.begin(), requestBuffer_.end(), 0);
 
+    const auto begun = std::chrono::steady_clock::now();
     const auto fail = [&](Step step, std::string why) {
         outcome.failedStep = step;
-        outcome.failure = std::string("failed at ") + StepName(step) + ": " + std::move(why);
+        outcome.failure = std::string("failed at ") + StepName(step) + ": " + why;
+        outcome.reason = std::move(why);
+        outcome.milliseconds = MillisecondsSince(begun);
         return outcome;
     };
 
@@ -309,6 +319,9 @@ ItemOutcome HostSession::Run(const Item& item) {
                                                  .count());
     Say("  WriteMedia = %d: %d bytes on the line, %ld ms", written, lineBytes, elapsedMs);
     if (written != 0) {
+        const auto record = StationInFile(item.station);
+        outcome.unanswered =
+            lineBytes > 0 && record && WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
         return fail(Step::kWriteMedia, WriteMediaFailure(item, lineBytes, elapsedMs));
     }
 
@@ -350,5 +363,6 @@ ItemOutcome HostSession::Run(const Item& item) {
         outcome.value = item.value;
     }
     outcome.good = true;
+    outcome.milliseconds = MillisecondsSince(begun);
     return outcome;
 }

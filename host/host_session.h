@@ -31,8 +31,18 @@ struct ItemOutcome {
     bool good = false;
     std::uint16_t value = 0;  // after a good read: the word, or the bit as 0 or 1
     Step failedStep = Step::kSet;
-    std::string failure;  // which step failed and why, told from the results
+    std::string reason;   // why that step failed, told from the results
+    std::string failure;  // "failed at STEP: " and the reason
+    // The request went out and WriteMedia waited out the station's time-out: no controller
+    // answered at all, as opposed to a reply that failed its checks or a refusal.
+    bool unanswered = false;
+    double milliseconds = 0;  // from Set_yyy to the end of the last step run
 };
+
+// Whether a WriteMedia that failed after `elapsedMs` waited out the time-out of `timeoutMs`. A
+// reply that fails its checks ends the wait as soon as it is in; only a missing or incomplete
+// reply lasts the whole time-out.
+bool WaitedOutTheTimeOut(long elapsedMs, unsigned timeoutMs);
 
 class HostSession {
   public:

@@ -1,14 +1,15 @@
 // df1host: a host of our own in the SCADA host's place, for people and scripts.
 //
-//   df1host [-C DIR] [--driver PATH] [-v] [--hex] read STATION ADDRESS...
+//   df1host [-C DIR] [--driver PATH] [-v] [--hex | --json] read STATION ADDRESS...
 //   df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE
-//   df1host [-C DIR] [--driver PATH] [-v] [--hex] poll STATION ADDRESS... [--interval MS]
-//                                                       [--count N]
+//   df1host [-C DIR] [--driver PATH] [-v] [--hex | --json] poll STATION ADDRESS... [--interval MS]
+//                                                       [--count N] [--csv FILE]
 //   df1host stations FILE
 //   df1host make-stations FILE STATION...      (or: --from TEXTFILE)
 //
 // Exit status: 0 when every item succeeded, 1 when a transaction (or the start) failed, 2 for a
 // usage error, in which case nothing was loaded and nothing sent.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "data_address.h"
 #include "host.h"
 #include "host_session.h"
+#include "item_report.h"
 #include "numbers.h"
 #include "platform.h"
 #include "station_list_line.h"
@@ -38,10 +40,10 @@ constexpr int kUsageError = 2;
 // The usage, with the platform's form of the libraries' names put in: {ABOVE} for the folder
 // above DIR ("DIR/../") and {SUFFIX} for the libraries' suffix (".so").
 const char kUsage[] =
-    "usage: df1host [-C DIR] [--driver PATH] [-v] [--hex] read STATION ADDRESS...\n"
+    "usage: df1host [-C DIR] [--driver PATH] [-v] [--hex | --json] read STATION ADDRESS...\n"
     "       df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE\n"
-    "       df1host [-C DIR] [--driver PATH] [-v] [--hex] poll STATION ADDRESS...\n"
-    "               [--interval MS] [--count N]\n"
+    "       df1host [-C DIR] [--driver PATH] [-v] [--hex | --json] poll STATION ADDRESS...\n"
+    "               [--interval MS] [--count N] [--csv FILE]\n"
     "       df1host stations FILE\n"
     "       df1host make-stations FILE STATION...\n"
     "       df1host make-stations FILE --from TEXTFILE\n"
@@ -51,6 +53,10 @@ const char kUsage[] =
     "  --driver PATH  the driver to load (default: {ABOVE}drevan{SUFFIX})\n"
     "  -v, --verbose  show every call to the libraries and its results\n"
     "  --hex          show words as 0x0000 rather than signed decimal\n"
+    "  --json         one JSON object per item on a line of its own, in place of the text:\n"
+    "                 time, (round,) station, address, value, ok, (step, error,) ms\n"
+    "  --csv FILE     (poll) append a row per item per round to FILE:\n"
+    "                 time,station,address,value,ok\n"
     "  STATION        the station ID, 0 to 255\n"
     "  ADDRESS        O0:0 I1:0 S2:5 (S:5) B3:0 N7:5 N10:3, T4:2.ACC .PRE .DN .TT .EN,\n"
     "                 C5:1.ACC .PRE .DN .CU .CD .OV .UN .UA,\n"
@@ -80,9 +86,11 @@ struct Arguments {
     std::string driver;
     bool verbose = false;
     bool hex = false;
+    bool json = false;
     std::string interval;
     std::string count;
     std::string from;
+    std::string csv;
     std::vector<std::string> words;  // the command and its operands
 };
 
@@ -119,6 +127,10 @@ Arguments ParseArguments(int argc, char** argv) {
             arguments.hex = true;
             continue;
         }
+        if (word == "--json") {
+            arguments.json = true;
+            continue;
+        }
         std::string_view value;
         bool haveValue = false;
         if (const auto equals = word.find('='); equals != std::string_view::npos) {
@@ -131,6 +143,7 @@ Arguments ParseArguments(int argc, char** argv) {
                               : word == "--interval" ? &arguments.interval
                               : word == "--count"    ? &arguments.count
                               : word == "--from"     ? &arguments.from
+                              : word == "--csv"      ? &arguments.csv
                                                      : nullptr;
         if (target == nullptr) {
             Usage("unknown option " + std::string(word));
@@ -164,6 +177,34 @@ std::string FormatValue(const DataAddress& address, std::uint16_t value, bool he
     return std::to_string(static_cast<std::int16_t>(value));
 }
 
+// The value as a number for scripts: the bit as 0 or 1, the word as a signed 16-bit number.
+long NumericValue(const DataAddress& address, std::uint16_t value) {
+    if (IsBitMember(address)) {
+        return value & 1;
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+ItemReport Report(const Item& item, const ItemOutcome& outcome, unsigned long round) {
+    ItemReport report;
+    report.time = UtcTimestamp(std::chrono::system_clock::now());
+    report.station = item.station;
+    report.address = FormatDataAddress(item.address);
+    report.ok = outcome.good;
+    report.value = outcome.good ? NumericValue(item.address, outcome.value) : 0;
+    report.step = outcome.good ? "" : StepName(outcome.failedStep);
+    report.error = outcome.reason;
+    report.milliseconds = outcome.milliseconds;
+    report.round = round;
+    return report;
+}
+
+// Writes `line` and its line end at once, so that a reader of the output sees whole lines.
+void PutLine(std::FILE* out, const std::string& line) {
+    std::fputs((line + "\n").c_str(), out);
+    std::fflush(out);
+}
+
 // What a library command was asked: a station and its items, all checked before anything loads.
 struct Request {
     std::uint8_t station = 0;
@@ -190,13 +231,33 @@ Request ParseItems(const std::vector<std::string>& words, std::size_t first, std
     return request;
 }
 
-void RefuseOptions(const Arguments& arguments, bool poll, bool makeStations) {
+void RefuseOptions(const Arguments& arguments, const std::string& command) {
+    const bool poll = command == "poll";
+    const bool makeStations = command == "make-stations";
     if (!poll && (!arguments.interval.empty() || !arguments.count.empty())) {
         Usage("--interval and --count belong to the poll command");
+    }
+    if (!poll && !arguments.csv.empty()) {
+        Usage("--csv belongs to the poll command");
+    }
+    if (arguments.json && command != "read" && !poll) {
+        Usage("--json belongs to the read and poll commands");
+    }
+    if (arguments.json && arguments.hex) {
+        Usage("--hex and --json do not go together: --json gives every value as a decimal number");
     }
     if (!makeStations && !arguments.from.empty()) {
         Usage("--from belongs to the make-stations command");
     }
+}
+
+// Where -v shows the library calls: standard output, or standard error when standard output
+// carries JSON.
+std::FILE* StepsOutput(const Arguments& arguments) {
+    if (!arguments.verbose) {
+        return nullptr;
+    }
+    return arguments.json ? stderr : stdout;
 }
 
 // Enters the host's folder and opens both libraries. False (after a message) when that fails.
@@ -239,7 +300,7 @@ int ReadOrWrite(const Arguments& arguments, bool write) {
     }
     const Request request = ParseItems(words, 2, write ? 3 : words.size(), write, value);
 
-    HostSession session(arguments.verbose ? stdout : nullptr);
+    HostSession session(StepsOutput(arguments));
     if (!StartHost(arguments, session)) {
         return kFailed;
     }
@@ -248,14 +309,16 @@ int ReadOrWrite(const Arguments& arguments, bool write) {
         const Item& item = request.items[i];
         const ItemOutcome outcome = session.Run(item);
         const std::string name = FormatDataAddress(item.address);
-        if (outcome.good) {
+        status = outcome.good ? status : kFailed;
+        if (arguments.json) {
+            PutLine(stdout, ItemJson(Report(item, outcome, 0)));
+        } else if (outcome.good) {
             std::printf("%s = %s%s\n", name.c_str(),
                         FormatValue(item.address, outcome.value, arguments.hex).c_str(),
                         write ? " (written)" : "");
         } else {
             std::fflush(stdout);
             std::fprintf(stderr, "df1host: %s: %s\n", name.c_str(), outcome.failure.c_str());
-            status = kFailed;
         }
     }
     std::fflush(stdout);
@@ -302,6 +365,62 @@ void DrawTable(const Request& request, const std::vector<Watch>& watches, unsign
     std::fflush(stdout);
 }
 
+int PollRounds(const Arguments& arguments, const Request& request, unsigned long intervalMs,
+               unsigned long rounds, std::FILE* csv) {
+    OnStopRequest(RequestStop);
+
+    HostSession session(StepsOutput(arguments));
+    if (!StartHost(arguments, session)) {
+        return kFailed;
+    }
+    const bool terminal = StandardOutputIsTerminal() && !arguments.verbose;
+    std::vector<Watch> watches(request.items.size());
+    bool anyFailed = false;
+    auto due = std::chrono::steady_clock::now();
+    for (unsigned long round = 1; stopRequested == 0 && (rounds == 0 || round <= rounds); ++round) {
+        for (std::size_t i = 0; i < request.items.size() && stopRequested == 0; ++i) {
+            const ItemOutcome outcome = session.Run(request.items[i]);
+            if (arguments.json || csv != nullptr) {
+                const ItemReport report = Report(request.items[i], outcome, round);
+                if (arguments.json) {
+                    PutLine(stdout, ItemJson(report));
+                }
+                if (csv != nullptr) {
+                    std::fprintf(csv, "%s\n", ItemCsvRow(report).c_str());
+                }
+            }
+            Watch& watch = watches[i];
+            if (outcome.good) {
+                ++watch.good;
+                watch.value = FormatValue(request.items[i].address, outcome.value, arguments.hex);
+                watch.haveValue = true;
+                watch.when = std::chrono::steady_clock::now();
+                watch.last = "ok";
+            } else {
+                ++watch.failed;
+                watch.last = outcome.failure;
+                anyFailed = true;
+            }
+        }
+        if (csv != nullptr) {
+            std::fflush(csv);
+        }
+        if (!arguments.json) {
+            DrawTable(request, watches, round, intervalMs, terminal);
+        }
+        if (rounds != 0 && round == rounds) {
+            break;
+        }
+        due += std::chrono::milliseconds(intervalMs);
+        while (stopRequested == 0 && std::chrono::steady_clock::now() < due) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+        }
+    }
+    session.Close();
+    return anyFailed ? kFailed : kAllGood;
+}
+
 int Poll(const Arguments& arguments) {
     const auto& words = arguments.words;
     if (words.size() < 3) {
@@ -324,45 +443,24 @@ int Poll(const Arguments& arguments) {
         rounds = *parsed.value;
     }
     const Request request = ParseItems(words, 2, words.size(), false, 0);
-
-    OnStopRequest(RequestStop);
-
-    HostSession session(arguments.verbose ? stdout : nullptr);
-    if (!StartHost(arguments, session)) {
+    std::FILE* csv = nullptr;
+    if (!arguments.csv.empty()) {
+        csv = std::fopen(arguments.csv.c_str(), "a");
+        if (csv == nullptr) {
+            Usage("cannot open the CSV file " + arguments.csv +
+                  " to append to it: " + std::strerror(errno));
+        }
+        if (std::fseek(csv, 0, SEEK_END) == 0 && std::ftell(csv) == 0) {
+            PutLine(csv, kCsvHeader);
+        }
+    }
+    const int status = PollRounds(arguments, request, intervalMs, rounds, csv);
+    if (csv != nullptr && std::fclose(csv) != 0) {
+        std::fprintf(stderr, "df1host: cannot write the CSV file %s: %s\n", arguments.csv.c_str(),
+                     std::strerror(errno));
         return kFailed;
     }
-    const bool terminal = StandardOutputIsTerminal() && !arguments.verbose;
-    std::vector<Watch> watches(request.items.size());
-    bool anyFailed = false;
-    auto due = std::chrono::steady_clock::now();
-    for (unsigned long round = 1; stopRequested == 0 && (rounds == 0 || round <= rounds); ++round) {
-        for (std::size_t i = 0; i < request.items.size() && stopRequested == 0; ++i) {
-            const ItemOutcome outcome = session.Run(request.items[i]);
-            Watch& watch = watches[i];
-            if (outcome.good) {
-                ++watch.good;
-                watch.value = FormatValue(request.items[i].address, outcome.value, arguments.hex);
-                watch.haveValue = true;
-                watch.when = std::chrono::steady_clock::now();
-                watch.last = "ok";
-            } else {
-                ++watch.failed;
-                watch.last = outcome.failure;
-                anyFailed = true;
-            }
-        }
-        DrawTable(request, watches, round, intervalMs, terminal);
-        if (rounds != 0 && round == rounds) {
-            break;
-        }
-        due += std::chrono::milliseconds(intervalMs);
-        while (stopRequested == 0 && std::chrono::steady_clock::now() < due) {
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
-        }
-    }
-    session.Close();
-    return anyFailed ? kFailed : kAllGood;
+    return status;
 }
 
 int ListStations(const Arguments& arguments) {
@@ -444,7 +542,7 @@ int RunCommand(const Arguments& arguments) {
     if (!libraryCommand && (!arguments.folder.empty() || !arguments.driver.empty())) {
         Usage("-C and --driver belong to read, write and poll");
     }
-    RefuseOptions(arguments, command == "poll", command == "make-stations");
+    RefuseOptions(arguments, command);
     if (command == "read" || command == "write") {
         return ReadOrWrite(arguments, command == "write");
     }

@@ -4,8 +4,9 @@
 # host's DLE ACK, DLE NAK and DLE ENQ) and, seeded, drops requests, corrupts, delays and sends
 # replies without DLE ACK, refuses commands with an error STS, answers with a wrong TNS, sends the
 # reply to the request before again ahead of this one's, takes requests as corrupted and loses the
-# host's DLE ACK. It counts, for every transaction, what df1host reported against the faults that
-# plcsim logged for that request, and prints a summary:
+# host's DLE ACK. It counts, for every transaction, what df1host reported on its JSON line (poll
+# --json) against the faults that plcsim logged for that request (scripts/soak_summary.awk), and
+# prints a summary:
 #   - values delivered that differ from the simulator's data table (must be 0);
 #   - faults injected, by kind, against the failures reported: a fault that spoils its own reply
 #     must fail its transaction, the others must be ridden out, and no transaction may fail
@@ -119,8 +120,9 @@ T4:0.TT=0 T4:0.EN=1 C5:1.PRE=7 C5:1.ACC=3 C5:1.DN=1 C5:1.CU=0"
 addresses="N7:0 N7:1 N7:2 N7:3 N7:4 N7:5 N7:6 N7:7 N7:8 N7:9 N7:10 N7:11 T4:0.ACC T4:0.PRE \
 T4:0.DN T4:0.TT T4:0.EN C5:1.PRE C5:1.ACC C5:1.DN C5:1.CU"
 
+# df1host writes a JSON line for every transaction.
 count_transactions() {
-  grep -c '^  WriteMedia = ' "$1" 2>/dev/null || true
+  grep -c '"ok":' "$1" 2>/dev/null || true
 }
 
 # Open descriptors and resident memory (kB) of a process.
@@ -160,8 +162,8 @@ for station in "${stations[@]}"; do
   done
 
   # shellcheck disable=SC2086
-  "$bin/df1host" -C "$folder/host" -v poll "$id" $addresses --interval 0 \
-    >"$folder/host.log" 2>&1 &
+  "$bin/df1host" -C "$folder/host" --json poll "$id" $addresses --interval 0 \
+    >"$folder/host.jsonl" 2>"$folder/host.err" &
   host_pid=$!
   start_fds=
   start_kb=
@@ -169,7 +171,7 @@ for station in "${stations[@]}"; do
   done_count=0
   while kill -0 "$host_pid" 2>/dev/null; do
     sleep 0.5
-    done_count=$(count_transactions "$folder/host.log")
+    done_count=$(count_transactions "$folder/host.jsonl")
     # The first sample once the host is past its start and has met some faults.
     if [ -z "$start_fds" ] && [ "$done_count" -ge 200 ]; then
       start_fds=$(descriptors "$host_pid")
@@ -181,7 +183,7 @@ for station in "${stations[@]}"; do
   done
   if ! kill -0 "$host_pid" 2>/dev/null; then
     echo "soak.sh: df1host ended by itself after $done_count transactions:" >&2
-    tail -n 20 "$folder/host.log" >&2
+    tail -n 5 "$folder/host.jsonl" "$folder/host.err" >&2
     exit 1
   fi
   end_fds=$(descriptors "$host_pid")
@@ -197,133 +199,10 @@ for station in "${stations[@]}"; do
 
   echo "== station $id: $family, node $node, $check, time-out $timeout ms, seed $((seed + id - 1)), ${elapsed} s"
   grep '^plcsim faults:' "$folder/plcsim.log" || true
-  if ! awk -v expected="$expected_values" -v timeout="$timeout" \
+  if ! awk -v expected="$expected_values" -v addresses="$addresses" -v timeout="$timeout" \
       -v start_fds="${start_fds:-0}" -v end_fds="$end_fds" -v start_kb="${start_kb:-0}" \
       -v end_kb="$end_kb" -v host_status="$host_status" -v sanitized="$sanitized" \
-      -f - "$folder/faults.log" "$folder/host.log" >"$folder/summary.txt" <<'AWK'
-function hexvalue(text,    i, digit, value) {
-  value = 0
-  for (i = 1; i <= length(text); i++) {
-    digit = index("0123456789ABCDEF", toupper(substr(text, i, 1))) - 1
-    value = value * 16 + digit
-  }
-  return value
-}
-BEGIN {
-  n = split(expected, pairs, " ")
-  for (i = 1; i <= n; i++) {
-    split(pairs[i], pair, "=")
-    want[pair[1]] = pair[2]
-  }
-}
-# The fault log: request number, TNS, faults.
-FNR == NR { tns[$1] = $2; faults[$1] = $3; logged = $1; next }
-/ station [0-9]+: Set_yyy = / { address = $1; next }
-/^  WriteMedia = / {
-  t++
-  at[t] = address
-  good[t] = 0
-  ms[t] = $(NF - 1) + 0
-  next
-}
-/^  Get_yyy = 0: value bytes / {
-  good[t] = 1
-  value[t] = hexvalue($NF $(NF - 1))
-  next
-}
-END {
-  count = t < logged ? t : logged
-  for (k = 1; k <= count; k++) {
-    # Each load of the link numbers its requests on from a TNS of its own; plcsim logs them
-    # from 1.
-    if (hexvalue(tns[k]) != (hexvalue(tns[1]) + k - 1) % 65536) misaligned++
-    f = faults[k]
-    split(f, kinds, ",")
-    late = 0; spoils = 0; near = 0; struck = 0
-    for (j in kinds) {
-      kind = kinds[j]
-      if (kind == "-") continue
-      if (kind ~ /^delay=/) {
-        # Late past the time-out, in time, or too near it to tell which the line made of it: the
-        # wait looks at the clock before each poll, and a poll on a busy machine may end some
-        # milliseconds late with the reply in.
-        delay = substr(kind, 7) + 0
-        name = delay >= timeout + 15 ? "delay (late)" : delay < timeout - 10 ? "delay (in time)" : "delay (near)"
-        if (delay >= timeout + 15) spoils = 1
-        else if (delay >= timeout - 10) near = 1
-        if (delay >= timeout - 10) late = 1
-      } else {
-        name = kind
-        # Ridden out: a reply without DLE ACK in front is taken all the same, a late reply to the
-        # request before is passed over for this one's, a corrupted reply is refused with DLE NAK
-        # and comes again whole, a request refused with DLE NAK is sent again, and a lost DLE ACK
-        # is given again when the controller asks with DLE ENQ.
-        if (kind != "no-ack" && kind != "stale" && kind != "corrupt" && kind != "nak-request" && \
-            kind != "lose-ack") spoils = 1
-      }
-      injected[name]++
-      struck = 1
-      if (!good[k]) failed_with[name]++
-    }
-    if (struck) faulted++
-    if (good[k]) {
-      goods++
-      if (!(at[k] in want)) unknown++
-      else if (value[k] != want[at[k]]) {
-        wrong++
-        if (wrong <= 5) printf "  WRONG VALUE: transaction %d, %s read %d, the table holds %d\n", k, at[k], value[k], want[at[k]]
-      }
-      if (spoils) unreported++
-    } else {
-      failures++
-      if (!spoils && !near) {
-        # A failure without a fault that spoils its reply: the line did not recover.
-        if (k - last_late <= 1) knock_on++
-        else unexplained++
-      }
-    }
-    if (late) last_late = k
-    # Recovery: from a failure to the next good value, in transactions and milliseconds.
-    if (!good[k]) {
-      if (!in_outage) { in_outage = 1; outage_tx = 0; outage_ms = 0; outages++ }
-      outage_tx++
-      outage_ms += ms[k]
-    } else if (in_outage) {
-      in_outage = 0
-      recovered_tx[outage_tx]++
-      if (outage_tx > max_tx) max_tx = outage_tx
-      if (outage_ms > max_ms) max_ms = outage_ms
-      total_ms += outage_ms
-      total_tx += outage_tx
-      closed++
-    }
-  }
-  printf "  transactions %d: good %d, failed %d; requests with a fault %d\n", count, goods, failures, faulted
-  printf "  wrong values delivered: %d\n", wrong + 0
-  printf "  %-16s %9s %9s   %s\n", "fault", "injected", "failed", "(transactions that met it)"
-  names = "drop|error-sts|wrong-tns|delay (late)|corrupt|stale|no-ack|nak-request|lose-ack|delay (in time)|delay (near)"
-  m = split(names, order, "|")
-  for (i = 1; i <= m; i++) {
-    printf "  %-16s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 4 ? "must fail" : i <= 10 ? "ridden out alone" : "either"
-  }
-  printf "  faults that spoil their reply but gave a value: %d\n", unreported + 0
-  printf "  failures without a fault that spoils their reply: %d right after a late reply, %d otherwise\n", knock_on + 0, unexplained + 0
-  if (closed > 0) {
-    printf "  recovery: %d outages, back at the next transaction in %d; at most %d transactions and %d ms; mean %.2f transactions, %.1f ms\n", closed, recovered_tx[1] + 0, max_tx, max_ms, total_tx / closed, total_ms / closed
-  }
-  printf "  df1host: descriptors %d at the start, %d at the end; resident memory %d kB, %d kB%s\n", start_fds, end_fds, start_kb, end_kb, sanitized ? " (not judged under AddressSanitizer)" : ""
-  grew = !sanitized && end_kb > start_kb + 512
-  printf "  RESULT transactions=%d wrong=%d\n", count, wrong + 0
-  bad = wrong > 0 || unknown > 0 || misaligned > 0 || unreported > 0 || unexplained > 0 || \
-        knock_on > 0 || \
-        end_fds != start_fds || grew || count == 0 || \
-        (host_status != 0 && host_status != 1)
-  if (misaligned) printf "  the fault log and the host's transactions do not line up: %d\n", misaligned
-  if (grew) printf "  resident memory grew by more than 512 kB\n"
-  if (host_status != 0 && host_status != 1) printf "  df1host ended with status %d\n", host_status
-  exit bad ? 1 : 0
-}
-AWK
+      -f scripts/soak_summary.awk "$folder/faults.log" "$folder/host.jsonl" >"$folder/summary.txt"
   then
     status=1
   fi

@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "json_reader.h"
 #include "station_folder.h"
 
 namespace {
@@ -21,6 +24,15 @@ constexpr std::uint16_t kTimeoutMs = 250;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -387,6 +399,63 @@ TEST_F(EndToEnd, PollRedrawsTheWatchTable) {
                          "S2:128              -        -      0      3  "
                          "failed at WriteMedia: the driver refused"))
         << run.out;
+}
+
+TEST_F(EndToEnd, ReadGivesScriptsAJsonLinePerItem) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:5 = -2", "T4:0 = 0x2000 10 5"});
+    // The driver refuses to read N20:0: nothing is sent.
+    const ProgramRun run = Host({"--json", "read", "1", "N7:5", "T4:0.DN", "N20:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const JsonValue word = ReadJson(lines[0]);
+    EXPECT_EQ(word["station"].number, 1);
+    EXPECT_EQ(word["address"].text, "N7:5");
+    EXPECT_EQ(word["value"].number, -2);
+    EXPECT_TRUE(word["ok"].boolean);
+    EXPECT_GT(word["ms"].number, 0);
+    EXPECT_FALSE(word.Has("step") || word.Has("error") || word.Has("round"));
+    EXPECT_EQ(ReadJson(lines[1])["value"].number, 1);
+    const JsonValue refused = ReadJson(lines[2]);
+    EXPECT_EQ(refused["address"].text, "N20:0");
+    EXPECT_EQ(refused["value"].kind, JsonValue::kNull);
+    EXPECT_FALSE(refused["ok"].boolean);
+    EXPECT_EQ(refused["step"].text, "WriteMedia");
+    EXPECT_TRUE(Contains(refused["error"].text, "the driver refused the address: N20:0"))
+        << refused["error"].text;
+}
+
+TEST_F(EndToEnd, PollGivesJsonLinesAndAppendsCsvRows) {
+    folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 1, kTimeoutMs)});
+    Simulate(0, "plc5", "crc", {"N7:1 = 42"});
+    const std::string csv = (folder.root() / "log.csv").string();
+    ProgramRun run = Host(
+        {"--json", "poll", "1", "N7:1", "S2:128", "--interval", "0", "--count", "2", "--csv", csv});
+    EXPECT_EQ(run.exitStatus, 1) << "a PLC-5's S2 reads stop at element 127";
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const JsonValue item = ReadJson(lines[i]);
+        EXPECT_EQ(item["round"].number, static_cast<double>(i / 2 + 1));
+        EXPECT_EQ(item["ok"].boolean, i % 2 == 0) << lines[i];
+    }
+    // A second poll appends to the file, under the same heading.
+    run = Host({"poll", "1", "N7:1", "--count", "1", "--csv", csv});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::ifstream in(csv);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> rows = Lines(text);
+    ASSERT_EQ(rows.size(), 6u) << text;
+    EXPECT_EQ(rows[0], "time,station,address,value,ok");
+    const char* const ends[] = {",1,N7:1,42,1", ",1,S2:128,,0", ",1,N7:1,42,1", ",1,S2:128,,0",
+                                ",1,N7:1,42,1"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::string& row = rows[i + 1];
+        EXPECT_EQ(row.substr(row.find(',')), ends[i]) << row;
+        EXPECT_EQ(row.find(','), std::string("2024-05-17T09:30:00.125Z").size()) << row;
+    }
 }
 
 TEST_F(EndToEnd, StationFilesFromTextAndBack) {

@@ -41,6 +41,11 @@ const UsageCase kUsageErrors[] = {
     {{"make-stations", "DF1.cfg"}, "make-stations has no station to write"},
     {{"make-stations", "DF1.cfg", "com=2"}, "the station ID is missing"},
     {{"make-stations", "DF1.cfg", "--from", "missing.txt"}, "cannot open the station text"},
+    {{"write", "1", "N7:0", "5", "--json"}, "--json belongs to the read and poll commands"},
+    {{"read", "1", "N7:0", "--csv", "log.csv"}, "--csv belongs to the poll command"},
+    {{"--hex", "--json", "read", "1", "N7:0"}, "--hex and --json do not go together"},
+    {{"poll", "1", "N7:0", "--csv", "no-such-folder/log.csv"},
+     "cannot open the CSV file no-such-folder/log.csv to append to it: No such file or directory"},
 };
 
 TEST(Df1HostUsage, ErrorsExitWithStatusTwoAndSayWhatWasExpected) {
