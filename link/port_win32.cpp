@@ -1,30 +1,21 @@
 // COM ports on Windows: each port opened for overlapped I/O with a manual-reset event per
 // direction, so that every read and write can be waited for with a bound. A frame goes out in one
-// write. The reply wait is a read on the port itself, which the port's time-outs end as soon as a
-// byte has arrived, so the wait ends with the first bytes in, or is withdrawn when its time is
-// up; the bytes that it took are held in the slot and handed out first by the next ReadBytes.
+// write. The reply wait is a read of one byte on the port itself, which ends as soon as a byte
+// has arrived, or is withdrawn when the wait's time is up; the byte that it took is held in the
+// slot and handed out first by the next ReadBytes.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "clock_win32.h"
 #include "port.h"
-
-namespace {
-
-// The most that one wait on the port takes in.
-constexpr DWORD kHeldSize = 256;
-
-}  // namespace
 
 struct PortSlot {
     HANDLE portHandle = nullptr;
     OVERLAPPED readOverlapped{};   // its event: readEvent
     OVERLAPPED writeOverlapped{};  // its event: writeEvent
-    // What the last wait took in and ReadBytes has not yet handed out: held[heldStart, heldEnd).
-    std::uint8_t held[kHeldSize]{};
-    DWORD heldStart = 0;
-    DWORD heldEnd = 0;
+    // The byte that the last wait took in, while ReadBytes has not yet handed it out.
+    std::uint8_t heldByte = 0;
+    bool byteHeld = false;
     int isOpen = 0;
 
     PortSlot() = default;
@@ -165,8 +156,7 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
     }
     slot.readOverlapped = OVERLAPPED{};
     slot.writeOverlapped = OVERLAPPED{};
-    slot.heldStart = 0;
-    slot.heldEnd = 0;
+    slot.byteHeld = false;
     COMMTIMEOUTS timeouts = kPortTimeouts;
     SetCommTimeouts(port, &timeouts);
 
@@ -205,8 +195,7 @@ int ClosePort(PortSlot& slot) {
     CloseIfCreated(slot.writeOverlapped.hEvent);
     CloseHandle(slot.portHandle);
     slot.portHandle = nullptr;
-    slot.heldStart = 0;
-    slot.heldEnd = 0;
+    slot.byteHeld = false;
     slot.isOpen = 0;
     return 1;
 }
@@ -224,25 +213,27 @@ std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
     return bytes.size();
 }
 
-// The bytes held from the last wait and those in the port's input queue.
+// The byte held from the last wait and the bytes in the port's input queue.
 std::size_t BytesWaiting(PortSlot& slot) {
     if (!IsOpen(slot)) {
         return 0;
     }
-    return (slot.heldEnd - slot.heldStart) + QueueStatus(slot).cbInQue;
+    return (slot.byteHeld ? 1U : 0U) + QueueStatus(slot).cbInQue;
 }
 
-// The held bytes first. A read of the input queue is started only for bytes already waiting:
+// The held byte first. A read of the input queue is started only for bytes already waiting:
 // with the port's time-outs it then finishes at once. One that pends all the same is given
 // 2000 ms, then withdrawn; the bytes it took before that are handed over.
 std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     if (!IsOpen(slot)) {
         return 0;
     }
-    const std::size_t fromHeld =
-        std::min<std::size_t>(slot.heldEnd - slot.heldStart, buffer.size());
-    std::memcpy(buffer.data(), slot.held + slot.heldStart, fromHeld);
-    slot.heldStart += static_cast<DWORD>(fromHeld);
+    std::size_t fromHeld = 0;
+    if (slot.byteHeld && !buffer.empty()) {
+        buffer[0] = slot.heldByte;
+        slot.byteHeld = false;
+        fromHeld = 1;
+    }
     const std::size_t count =
         std::min<std::size_t>(QueueStatus(slot).cbInQue, buffer.size() - fromHeld);
     if (count == 0) {
@@ -259,20 +250,22 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     return fromHeld + FinishPending(slot.portHandle, slot.readOverlapped, kReadWaitMs);
 }
 
-// A read on the port, which ends with the first bytes in; when `milliseconds` pass first it is
-// withdrawn, and whatever it took by then is held all the same. A read that fails at once (a
-// device gone), or ends with nothing before its time, lets the time pass rather than have the
-// caller spin.
+// A read of one byte on the port, which ends as soon as a byte has arrived; when `milliseconds`
+// pass first it is withdrawn, and a byte that it took by then is held all the same. One byte,
+// because a read for more may wait for all of them whatever the port's time-outs say (Wine's
+// serial ports do), where a read of one ends with the first byte everywhere. A read that fails at
+// once (a device gone), or ends with nothing before its time, lets the time pass rather than have
+// the caller spin.
 void WaitForInput(PortSlot& slot, unsigned milliseconds) {
     if (!IsOpen(slot)) {
         TimedWait(nullptr, milliseconds);
         return;
     }
-    if (slot.heldEnd > slot.heldStart) {
+    if (slot.byteHeld) {
         return;
     }
     const DWORD start = TickCount();
-    if (!ReadFile(slot.portHandle, slot.held, kHeldSize, nullptr, &slot.readOverlapped) &&
+    if (!ReadFile(slot.portHandle, &slot.heldByte, 1, nullptr, &slot.readOverlapped) &&
         GetLastError() != ERROR_IO_PENDING) {
         TimedWait(nullptr, milliseconds);
         return;
@@ -284,8 +277,7 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds) {
     }
     DWORD got = 0;
     GetOverlappedResult(slot.portHandle, &slot.readOverlapped, &got, TRUE);
-    slot.heldStart = 0;
-    slot.heldEnd = std::min(got, kHeldSize);
+    slot.byteHeld = got == 1;
     const DWORD elapsed = TickCount() - start;
     if (got == 0 && !withdrawn && elapsed < milliseconds) {
         TimedWait(nullptr, milliseconds - elapsed);

@@ -290,11 +290,13 @@ run_wine_checks() {
     "id=1 com=1 family=micrologix node=16 check=bcc timeout=500" \
     "id=2 com=2 family=slc node=2 check=crc timeout=500" \
     "id=3 com=12 family=plc5 node=5 check=crc timeout=500" \
+    "id=4 com=2 family=slc node=2 check=crc timeout=2000" \
     "id=9 com=3 family=slc node=3 check=bcc timeout=300"
   host_case "the station file as written" 0 \
     "$(printf '%s\n' "PLC ID=1 on COM 1-9600-8-None-1-500ms-Micrologix@16-BCC" \
       "PLC ID=2 on COM 2-9600-8-None-1-500ms-SLC 5x@2-CRC" \
       "PLC ID=3 on COM 12-9600-8-None-1-500ms-PLC5@5-CRC" \
+      "PLC ID=4 on COM 2-9600-8-None-1-2000ms-SLC 5x@2-CRC" \
       "PLC ID=9 on COM 3-9600-8-None-1-300ms-SLC 5x@3-BCC")" "" stations '..\DF1.cfg'
 
   host_shows "the driver accepts media0.dll and both libraries open and close" \
@@ -316,6 +318,18 @@ run_wine_checks() {
       "$(printf '%s\n' "N7:5 = 0x0A0D" "T4:2.PRE = 0x1010" "T4:2.ACC = 0x01F4")" "" \
       --hex read "$id" N7:5 T4:2.PRE T4:2.ACC
   done
+
+  # Each wait ends with its reply, not at the time-out: ten items of a station with a time-out of
+  # 2000 ms take well under a second on the line, where waits that ran to the time-out would take
+  # 20 s.
+  local started=$SECONDS items=(N7:6 N7:6 N7:6 N7:6 N7:6 N7:6 N7:6 N7:6 N7:6 N7:6)
+  host_case "ten items in a row" 0 "$(printf 'N7:6 = 4112\n%.0s' "${items[@]}")" "" \
+    read 4 "${items[@]}"
+  if ((SECONDS - started < 10)); then
+    pass "$wine_label df1host: each wait ended with its reply ($((SECONDS - started)) s for ten items)"
+  else
+    fail "$wine_label df1host: ten items took $((SECONDS - started)) s: the waits ran to the time-out"
+  fi
 
   host_shows "poll runs its rounds" "$(printf '%s\n' 'station 2, round 1, every 20 ms' \
     'station 2, round 2, every 20 ms' 'station 2, round 3, every 20 ms')" \
