@@ -318,6 +318,7 @@ ItemOutcome HostSession::Run(const Item& item) {
                                                  std::chrono::steady_clock::now() - started)
                                                  .count());
     Say("  WriteMedia = %d: %d bytes on the line, %ld ms", written, lineBytes, elapsedMs);
+    outcome.lineBytes = lineBytes;
     if (written != 0) {
         const auto record = StationInFile(item.station);
         outcome.unanswered =

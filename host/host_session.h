@@ -36,6 +36,7 @@ struct ItemOutcome {
     // The request went out and WriteMedia waited out the station's time-out: no controller
     // answered at all, as opposed to a reply that failed its checks or a refusal.
     bool unanswered = false;
+    int lineBytes = 0;        // the bytes that WriteMedia reports it put on the line
     double milliseconds = 0;  // from Set_yyy to the end of the last step run
 };
 

@@ -6,9 +6,12 @@
 //                                                       [--count N] [--csv FILE]
 //   df1host stations FILE
 //   df1host make-stations FILE STATION...      (or: --from TEXTFILE)
+//   df1host [-C DIR] [--driver PATH] [-v] detect PORT [--bauds LIST] [--parities LIST]
+//           [--checks LIST] [--nodes LIST] [--families LIST] [--all] [--json]
 //
 // Exit status: 0 when every item succeeded, 1 when a transaction (or the start) failed, 2 for a
-// usage error, in which case nothing was loaded and nothing sent.
+// usage error, in which case nothing was loaded and nothing sent. detect: 0 a controller
+// answered, 1 none did, 2 a usage error or a port or libraries that could not be used.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "data_address.h"
+#include "detect_command.h"
 #include "host.h"
 #include "host_session.h"
 #include "item_report.h"
@@ -47,6 +51,8 @@ const char kUsage[] =
     "       df1host stations FILE\n"
     "       df1host make-stations FILE STATION...\n"
     "       df1host make-stations FILE --from TEXTFILE\n"
+    "       df1host [-C DIR] [--driver PATH] [-v] detect PORT [--bauds LIST] [--parities LIST]\n"
+    "               [--checks LIST] [--nodes LIST] [--families LIST] [--all] [--json]\n"
     "\n"
     "  -C DIR         run as a host whose current folder is DIR: the libraries use {ABOVE}DF1.cfg\n"
     "                 and {ABOVE}media?{SUFFIX} (default: the current folder)\n"
@@ -66,7 +72,21 @@ const char kUsage[] =
     "                 timeout=1000 family=micrologix|slc|plc5 node=5 check=bcc|crc\"\n"
     "                 (only id is required) or a list line as 'df1host stations' prints it\n"
     "\n"
-    "Exit status: 0 every item succeeded, 1 a transaction failed, 2 usage error.\n";
+    "detect tries line settings on PORT through the libraries, most likely first, reading S2:0,\n"
+    "and prints the first station that answers as a list line (--all: every one):\n"
+    "  PORT           COMn: the link COMn beside {ABOVE}DF1.cfg's folder when there is one, else\n"
+    "                 the system's port for COMn; or a device path such as /dev/ttyUSB0\n"
+    "  --bauds LIST   rates to try (default 19200,9600,38400,57600,115200,4800,2400,1200,600,300)\n"
+    "  --parities LIST  none, even, odd (default all three, in that order)\n"
+    "  --checks LIST  crc, bcc (default both, in that order)\n"
+    "  --nodes LIST   node addresses 0 to 254, ranges such as 1-8 (default 1)\n"
+    "  --families LIST  micrologix, slc, plc5 (default all three): the typed forms for the first\n"
+    "                 two, which answer them alike, then the PLC-5's forms\n"
+    "  --all          go on through every candidate past the first that answers\n"
+    "  --json         the result as one JSON object on standard output\n"
+    "\n"
+    "Exit status: 0 every item succeeded, 1 a transaction failed, 2 usage error.\n"
+    "detect: 0 found, 1 none answered, 2 usage error or the port or libraries unusable.\n";
 
 std::string UsageText() {
     std::string text = kUsage;
@@ -87,10 +107,16 @@ struct Arguments {
     bool verbose = false;
     bool hex = false;
     bool json = false;
+    bool all = false;
     std::string interval;
     std::string count;
     std::string from;
     std::string csv;
+    std::string bauds;
+    std::string parities;
+    std::string checks;
+    std::string nodes;
+    std::string families;
     std::vector<std::string> words;  // the command and its operands
 };
 
@@ -131,6 +157,10 @@ Arguments ParseArguments(int argc, char** argv) {
             arguments.json = true;
             continue;
         }
+        if (word == "--all") {
+            arguments.all = true;
+            continue;
+        }
         std::string_view value;
         bool haveValue = false;
         if (const auto equals = word.find('='); equals != std::string_view::npos) {
@@ -144,6 +174,11 @@ Arguments ParseArguments(int argc, char** argv) {
                               : word == "--count"    ? &arguments.count
                               : word == "--from"     ? &arguments.from
                               : word == "--csv"      ? &arguments.csv
+                              : word == "--bauds"    ? &arguments.bauds
+                              : word == "--parities" ? &arguments.parities
+                              : word == "--checks"   ? &arguments.checks
+                              : word == "--nodes"    ? &arguments.nodes
+                              : word == "--families" ? &arguments.families
                                                      : nullptr;
         if (target == nullptr) {
             Usage("unknown option " + std::string(word));
@@ -157,10 +192,13 @@ Arguments ParseArguments(int argc, char** argv) {
         if (value.empty()) {
             Usage(std::string(word) + " needs a value, not an empty one");
         }
+        if (!target->empty()) {
+            Usage(std::string(word) + " is given twice");
+        }
         *target = value;
     }
     if (arguments.words.empty()) {
-        Usage("no command: expected read, write, poll, stations or make-stations");
+        Usage("no command: expected read, write, poll, stations, make-stations or detect");
     }
     return arguments;
 }
@@ -240,8 +278,15 @@ void RefuseOptions(const Arguments& arguments, const std::string& command) {
     if (!poll && !arguments.csv.empty()) {
         Usage("--csv belongs to the poll command");
     }
-    if (arguments.json && command != "read" && !poll) {
-        Usage("--json belongs to the read and poll commands");
+    if (arguments.json && command != "read" && !poll && command != "detect") {
+        Usage("--json belongs to the read, poll and detect commands");
+    }
+    if (command != "detect" &&
+        (arguments.all || !arguments.bauds.empty() || !arguments.parities.empty() ||
+         !arguments.checks.empty() || !arguments.nodes.empty() || !arguments.families.empty())) {
+        Usage(
+            "--bauds, --parities, --checks, --nodes, --families and --all belong to the detect "
+            "command");
     }
     if (arguments.json && arguments.hex) {
         Usage("--hex and --json do not go together: --json gives every value as a decimal number");
@@ -536,11 +581,55 @@ int MakeStations(const Arguments& arguments) {
     return kAllGood;
 }
 
+// One of detect's lists: the option's own when given, else the default.
+std::vector<std::uint8_t> ChoiceList(const std::string& text,
+                                     Parsed<std::vector<std::uint8_t>> (*parse)(std::string_view),
+                                     const std::vector<std::uint8_t>& otherwise) {
+    if (text.empty()) {
+        return otherwise;
+    }
+    const auto parsed = parse(text);
+    if (!parsed) {
+        Usage(parsed.error);
+    }
+    return *parsed.value;
+}
+
+int Detect(const Arguments& arguments) {
+    if (arguments.words.size() != 2) {
+        Usage("detect takes one PORT, such as COM1 or /dev/ttyUSB0");
+    }
+    if (arguments.hex) {
+        Usage("--hex belongs to the read and poll commands");
+    }
+    DetectRequest request;
+    request.port = arguments.words[1];
+    request.folder = arguments.folder;
+    request.driver = arguments.driver;
+    request.all = arguments.all;
+    request.json = arguments.json;
+    request.verbose = arguments.verbose;
+    const DetectChoices defaults = DefaultChoices();
+    DetectChoices& choices = request.choices;
+    choices.baudCodes = ChoiceList(arguments.bauds, ParseBaudList, defaults.baudCodes);
+    choices.parities = ChoiceList(arguments.parities, ParseParityList, defaults.parities);
+    choices.checks = ChoiceList(arguments.checks, ParseCheckList, defaults.checks);
+    choices.nodes = ChoiceList(arguments.nodes, ParseNodeList, defaults.nodes);
+    choices.families = ChoiceList(arguments.families, ParseFamilyList, defaults.families);
+    if (IsComPortName(request.port)) {
+        if (const auto number = ParseComPortNumber(request.port); !number) {
+            Usage(number.error);
+        }
+    }
+    return RunDetect(request);
+}
+
 int RunCommand(const Arguments& arguments) {
     const std::string& command = arguments.words[0];
-    const bool libraryCommand = command == "read" || command == "write" || command == "poll";
+    const bool libraryCommand =
+        command == "read" || command == "write" || command == "poll" || command == "detect";
     if (!libraryCommand && (!arguments.folder.empty() || !arguments.driver.empty())) {
-        Usage("-C and --driver belong to read, write and poll");
+        Usage("-C and --driver belong to read, write, poll and detect");
     }
     RefuseOptions(arguments, command);
     if (command == "read" || command == "write") {
@@ -555,8 +644,11 @@ int RunCommand(const Arguments& arguments) {
     if (command == "make-stations") {
         return MakeStations(arguments);
     }
+    if (command == "detect") {
+        return Detect(arguments);
+    }
     Usage("unknown command '" + command +
-          "': expected read, write, poll, stations or make-stations");
+          "': expected read, write, poll, stations, make-stations or detect");
 }
 
 }  // namespace

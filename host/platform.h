@@ -1,8 +1,9 @@
 // What df1host needs of the platform, kept apart from the host's logic: the form of the paths
 // to the libraries' files, loading a library and finding its exports, entering a folder, telling
-// a terminal, and stop requests from outside.
+// a terminal, stop requests from outside, and the serial port that detect tries.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // The folder above the current folder as a path prefix, as the libraries name it: "../" on
@@ -32,3 +33,36 @@ bool StandardOutputIsTerminal();
 
 // Has `handler` called when the user (Ctrl-C) or another program asks df1host to stop.
 void OnStopRequest(void (*handler)(int));
+
+// How detect reaches the port that the user named (PORT: "COM3", or on Linux also a device path)
+// from its temporary station folder.
+struct DetectPort {
+    std::string shown;   // the port in messages: "COM3 (../COM3)", "/dev/ttyUSB0"
+    int stationCom = 1;  // the COM port of the station that detect prints
+    int folderCom = 1;   // the COM port of the station in the temporary folder
+    // What the temporary folder links as COM<folderCom>; empty when the link module opens the
+    // system's own port.
+    std::filesystem::path device;
+    // What to say beside the station printed about its COM port; empty when nothing.
+    std::string note;
+};
+
+// Finds PORT: COMn is the link COM<n> of `stationFolder` (the folder above the host's) when there
+// is one, else the system's port for COMn. An empty string when `port` names a port, else what
+// is wrong with it.
+std::string LocateDetectPort(const std::string& port, const std::filesystem::path& stationFolder,
+                             DetectPort& found);
+
+// Opens the port as the link module does, exclusively, and closes it again: an empty string when
+// it opened, else the system's reason.
+std::string TryOpenPort(const DetectPort& port);
+
+// Links the port in the station folder `folder` as COM<folderCom>, when it has a device to link.
+// An empty string on success, else the reason.
+std::string LinkDetectPort(const std::filesystem::path& folder, const DetectPort& port);
+
+// Leaves the port set to two stop bits, which no candidate uses, so that each candidate's
+// settings are new to it. A pseudo-terminal clears the parity flag that a host sets, and the C
+// library then refuses settings with parity that leave the terminal as it was: the link module
+// would fail to open a port that the candidate before left at the same settings.
+void UnsettlePort(const DetectPort& port);

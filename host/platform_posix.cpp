@@ -1,12 +1,17 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "detect_plan.h"
 
 const char kParentFolder[] = "../";
 const char kPathSeparator = '/';
@@ -53,4 +58,74 @@ void OnStopRequest(void (*handler)(int)) {
     stop.sa_handler = handler;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+}
+
+std::string LocateDetectPort(const std::string& port, const std::filesystem::path& stationFolder,
+                             DetectPort& found) {
+    // The temporary folder links the port as COM1, which CloseMedia closes: each candidate then
+    // opens it afresh with its own settings.
+    found.folderCom = 1;
+    if (!IsComPortName(port)) {
+        found.shown = port;
+        found.stationCom = 1;
+        found.device = std::filesystem::absolute(port);
+        found.note = "COM 1 stands for " + port + ": link it as COM1 beside DF1.cfg (ln -s " +
+                     found.device.string() + " COM1)";
+        return {};
+    }
+    const auto number = ParseComPortNumber(port);
+    if (!number) {
+        return number.error;
+    }
+    found.stationCom = static_cast<int>(*number.value);
+    const std::string name = "COM" + std::to_string(found.stationCom);
+    const std::filesystem::path link = stationFolder / name;
+    struct stat status {};
+    if (lstat(link.c_str(), &status) == 0) {
+        found.device = link;
+        found.shown = name + " (" + link.string() + ")";
+    } else {
+        found.device = "/dev/ttyS" + std::to_string(found.stationCom - 1);
+        found.shown = name + " (" + found.device.string() + ")";
+    }
+    return {};
+}
+
+std::string TryOpenPort(const DetectPort& port) {
+    const int descriptor = open(port.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::strerror(errno);
+    }
+    std::string error;
+    termios settings{};
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        error =
+            errno == EWOULDBLOCK ? "another program holds it (it is locked)" : std::strerror(errno);
+    } else if (tcgetattr(descriptor, &settings) != 0) {
+        error = std::string("it is not a serial port: ") + std::strerror(errno);
+    }
+    close(descriptor);
+    return error;
+}
+
+std::string LinkDetectPort(const std::filesystem::path& folder, const DetectPort& port) {
+    const std::filesystem::path link = folder / ("COM" + std::to_string(port.folderCom));
+    if (symlink(port.device.c_str(), link.c_str()) != 0) {
+        return "cannot link " + link.string() + " to " + port.device.string() + ": " +
+               std::strerror(errno);
+    }
+    return {};
+}
+
+void UnsettlePort(const DetectPort& port) {
+    const int descriptor = open(port.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    termios settings{};
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && tcgetattr(descriptor, &settings) == 0) {
+        settings.c_cflag |= CSTOPB;
+        tcsetattr(descriptor, TCSANOW, &settings);
+    }
+    close(descriptor);
 }

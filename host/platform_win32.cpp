@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "detect_plan.h"
 #include "platform.h"
 
 const char kParentFolder[] = "..\\";
@@ -71,3 +72,45 @@ void OnStopRequest(void (*handler)(int)) {
     std::signal(SIGBREAK, handler);
     std::signal(SIGTERM, handler);
 }
+
+// COM ports are the system's own: the station in the temporary folder opens COMn by name, as
+// every station does.
+std::string LocateDetectPort(const std::string& port, const std::filesystem::path& /*station*/,
+                             DetectPort& found) {
+    if (!IsComPortName(port)) {
+        return "PORT '" + port +
+               "' is not a COM port: on Windows the link module opens the system's COM ports by "
+               "name, so PORT is one such as COM3";
+    }
+    const auto number = ParseComPortNumber(port);
+    if (!number) {
+        return number.error;
+    }
+    found.stationCom = static_cast<int>(*number.value);
+    found.folderCom = found.stationCom;
+    found.shown = "COM" + std::to_string(found.stationCom);
+    found.device.clear();
+    found.note.clear();
+    return {};
+}
+
+std::string TryOpenPort(const DetectPort& port) {
+    // Named as the link module names it: COM1 to COM9 plainly, the others in the device namespace.
+    const std::string number = std::to_string(port.folderCom);
+    const std::string name = port.folderCom < 10 ? "COM" + number : "\\\\.\\COM" + number;
+    HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return LastErrorText();
+    }
+    CloseHandle(handle);
+    return {};
+}
+
+std::string LinkDetectPort(const std::filesystem::path& /*folder*/, const DetectPort& /*port*/) {
+    return {};
+}
+
+// A Windows COM port takes every setting the link module gives it.
+void UnsettlePort(const DetectPort& /*port*/) {}

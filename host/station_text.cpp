@@ -12,12 +12,6 @@
 
 namespace {
 
-// The names that the settings form takes for the codes that the list line names (kParityNames,
-// kFamilyNames, kCheckNames), in the same order.
-constexpr std::array<const char*, 3> kParityKeys{"none", "odd", "even"};
-constexpr std::array<const char*, 3> kFamilyKeys{"micrologix", "slc", "plc5"};
-constexpr std::array<const char*, 2> kCheckKeys{"bcc", "crc"};
-
 // The baud rates as both forms write them, indexed by their codes.
 std::vector<std::string> BaudNames() {
     std::vector<std::string> names;

@@ -2,6 +2,7 @@
 // written by hand, so that scripts and engineers who prefer text can make "DF1.cfg".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,12 @@
 #include "parsed.h"
 #include "station_list_line.h"
 #include "station_record.h"
+
+// The names that the settings form takes for the codes that the list line names (kParityNames,
+// kFamilyNames, kCheckNames), in the same order.
+inline constexpr std::array<const char*, 3> kParityKeys{"none", "odd", "even"};
+inline constexpr std::array<const char*, 3> kFamilyKeys{"micrologix", "slc", "plc5"};
+inline constexpr std::array<const char*, 2> kCheckKeys{"bcc", "crc"};
 
 // One station from text, in either of two forms:
 //   the configurator's list line (StationListLine: "PLC ID=3 on COM 2-19200-8-None-1-1000ms-SLC

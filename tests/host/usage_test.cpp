@@ -17,7 +17,7 @@ struct UsageCase {
 };
 
 const UsageCase kUsageErrors[] = {
-    {{}, "no command: expected read, write, poll, stations or make-stations"},
+    {{}, "no command: expected read, write, poll, stations, make-stations or detect"},
     {{"fetch", "1", "N7:0"}, "unknown command 'fetch'"},
     {{"read", "1"}, "read takes STATION and at least one ADDRESS"},
     {{"read", "1", "T4:2"}, "a timer needs a member: expected one of .ACC .PRE .DN .TT .EN"},
@@ -37,15 +37,31 @@ const UsageCase kUsageErrors[] = {
     {{"read", "1", "N7:0", "--frobnicate"}, "unknown option --frobnicate"},
     {{"read", "1", "N7:0", "-C"}, "-C needs a value"},
     {{"stations", "a", "b"}, "stations takes one FILE"},
-    {{"stations", "-C", "x", "DF1.cfg"}, "-C and --driver belong to read, write and poll"},
+    {{"stations", "-C", "x", "DF1.cfg"}, "-C and --driver belong to read, write, poll and detect"},
     {{"make-stations", "DF1.cfg"}, "make-stations has no station to write"},
     {{"make-stations", "DF1.cfg", "com=2"}, "the station ID is missing"},
     {{"make-stations", "DF1.cfg", "--from", "missing.txt"}, "cannot open the station text"},
-    {{"write", "1", "N7:0", "5", "--json"}, "--json belongs to the read and poll commands"},
+    {{"write", "1", "N7:0", "5", "--json"}, "--json belongs to the read, poll and detect commands"},
     {{"read", "1", "N7:0", "--csv", "log.csv"}, "--csv belongs to the poll command"},
     {{"--hex", "--json", "read", "1", "N7:0"}, "--hex and --json do not go together"},
     {{"poll", "1", "N7:0", "--csv", "no-such-folder/log.csv"},
      "cannot open the CSV file no-such-folder/log.csv to append to it: No such file or directory"},
+    {{"detect"}, "detect takes one PORT, such as COM1 or /dev/ttyUSB0"},
+    {{"detect", "COM1", "COM2"}, "detect takes one PORT"},
+    {{"detect", "COM0"},
+     "PORT 'COM0': the COM port number '0' is out of range: expected a number from 1 to 255"},
+    {{"detect", "COMx"}, "PORT 'COMx': the COM port number 'x' is not a number"},
+    {{"detect", "COM1", "--bauds", "9601"},
+     "--bauds rate '9601' is not one the configurator offers: expected rates among 300, 600"},
+    {{"detect", "COM1", "--nodes", "5-2"}, "--nodes range '5-2' runs backwards"},
+    {{"detect", "COM1", "--parities", "mark"},
+     "--parities 'mark' is not a name it takes: expected none, odd or even"},
+    {{"detect", "COM1", "--checks", "lrc"}, "--checks 'lrc' is not a name it takes"},
+    {{"detect", "COM1", "--families", "plc3"}, "expected micrologix, slc or plc5"},
+    {{"detect", "COM1", "--bauds", "9600", "--bauds", "19200"}, "--bauds is given twice"},
+    {{"read", "1", "N7:0", "--all"},
+     "--bauds, --parities, --checks, --nodes, --families and --all belong to the detect command"},
+    {{"--hex", "detect", "COM1"}, "--hex belongs to the read and poll commands"},
 };
 
 TEST(Df1HostUsage, ErrorsExitWithStatusTwoAndSayWhatWasExpected) {

@@ -1,0 +1,353 @@
+#include "detect_command.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "data_address.h"
+#include "host_session.h"
+#include "json_text.h"
+#include "platform.h"
+#include "station_list_line.h"
+#include "station_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFound = 0;
+constexpr int kNoneAnswered = 1;
+constexpr int kCannotStart = 2;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+// A candidate that answered.
+struct Found {
+    std::size_t number;  // from 1, in the order tried
+    Candidate candidate;
+    StationRecord station;
+    std::vector<std::uint8_t> alike;  // the families that answer its forms alike
+    std::uint16_t statusWord;
+    double milliseconds;
+};
+
+// The station folder that detect lays out for its candidates, removed with everything in it when
+// detect is done. The process works in its host folder meanwhile.
+class TemporaryStationFolder {
+  public:
+    TemporaryStationFolder() = default;
+    TemporaryStationFolder(const TemporaryStationFolder&) = delete;
+    TemporaryStationFolder& operator=(const TemporaryStationFolder&) = delete;
+    ~TemporaryStationFolder() {
+        std::error_code ignored;
+        if (!previous_.empty()) {
+            fs::current_path(previous_, ignored);
+        }
+        if (!root_.empty()) {
+            fs::remove_all(root_, ignored);
+        }
+    }
+
+    // Creates the folder and its host folder; an empty string on success, else why not.
+    std::string Create() {
+        std::error_code error;
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error) {
+            return "no folder for temporary files: " + error.message();
+        }
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate =
+                temporary / ("df1host-detect-" + std::to_string(random() % 1'000'000'000));
+            if (fs::create_directory(candidate, error)) {
+                root_ = candidate;
+                return fs::create_directory(host(), error) ? "" : error.message();
+            }
+            if (error) {
+                return "cannot create a folder in " + temporary.string() + ": " + error.message();
+            }
+        }
+        return "cannot find a free name for a folder in " + temporary.string();
+    }
+
+    // Makes the host folder the current folder, as the libraries expect.
+    std::string Enter() {
+        std::error_code error;
+        previous_ = fs::current_path(error);
+        std::string reason;
+        if (error || !EnterFolder(host().string(), reason)) {
+            return "cannot enter " + host().string() + ": " + (error ? error.message() : reason);
+        }
+        return {};
+    }
+
+    const fs::path& root() const { return root_; }
+    fs::path host() const { return root_ / "host"; }
+
+  private:
+    fs::path root_;
+    fs::path previous_;
+};
+
+std::string Lowercase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Copies the driver and every link module beside the station file of the host folder into the
+// temporary station folder; an empty string on success, else what is missing.
+std::string CopyLibraries(const fs::path& driver, const fs::path& stationFolder,
+                          const fs::path& into) {
+    std::error_code error;
+    if (!fs::copy_file(driver, into / driver.filename(), error)) {
+        return "cannot copy the driver " + driver.string() + ": " + error.message();
+    }
+    const std::string suffix = Lowercase(kLibrarySuffix);
+    int modules = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(stationFolder, error)) {
+        // The driver's own pattern, media?.so, matched without regard to case as Windows does.
+        const std::string name = Lowercase(entry.path().filename().string());
+        const bool linkModule = name.size() == 6 + suffix.size() && name.rfind("media", 0) == 0 &&
+                                std::isdigit(static_cast<unsigned char>(name[5])) &&
+                                name.substr(6) == suffix;
+        if (!linkModule) {
+            continue;
+        }
+        if (!fs::copy_file(entry.path(), into / entry.path().filename(), error)) {
+            return "cannot copy the link module " + entry.path().string() + ": " + error.message();
+        }
+        ++modules;
+    }
+    if (error) {
+        return "cannot read the folder " + stationFolder.string() + ": " + error.message();
+    }
+    if (modules == 0) {
+        return std::string("there is no link module media?") + kLibrarySuffix + " in " +
+               stationFolder.string() + ", the folder above the host's (-C DIR)";
+    }
+    return {};
+}
+
+std::string Seconds(std::chrono::steady_clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
+    return text;
+}
+
+bool RuledOut(const std::vector<Candidate>& silent, const Candidate& candidate) {
+    for (const Candidate& earlier : silent) {
+        if (RulesOut(earlier, candidate)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How long a sweep takes at most when the port stays silent: a candidate for each line setting,
+// node and check, the others being ruled out by their silence.
+std::chrono::milliseconds SilentSweep(const std::vector<Candidate>& candidates) {
+    std::chrono::milliseconds total{0};
+    std::vector<Candidate> silent;
+    for (const Candidate& candidate : candidates) {
+        if (!RuledOut(silent, candidate)) {
+            silent.push_back(candidate);
+            total += std::chrono::milliseconds(candidate.timeoutMs);
+        }
+    }
+    return total;
+}
+
+// What detect cannot tell apart about a found candidate; empty when nothing.
+std::string Ambiguity(const Found& found) {
+    if (found.alike.size() < 2) {
+        return {};
+    }
+    return "a MicroLogix answers the typed forms as an SLC 5/0x does, so this may be either; the "
+           "line says " +
+           FamilyName(found.station.plcFamily) +
+           (found.station.plcFamily == kFamilySlc
+                ? ", whose addresses the driver takes more widely (family=micrologix for a "
+                  "MicroLogix)"
+                : "");
+}
+
+void PrintText(const std::vector<Found>& found, const DetectPort& port) {
+    for (const Found& one : found) {
+        std::printf("# %s, %s: S2:0 = 0x%04X in %.1f ms\n", port.shown.c_str(),
+                    DescribeCandidate(one.candidate).c_str(), one.statusWord, one.milliseconds);
+        if (const std::string ambiguity = Ambiguity(one); !ambiguity.empty()) {
+            std::printf("# %s\n", ambiguity.c_str());
+        }
+        if (!port.note.empty()) {
+            std::printf("# %s\n", port.note.c_str());
+        }
+        std::printf("%s\n", StationListLine(one.station).c_str());
+    }
+    std::fflush(stdout);
+}
+
+void PrintJson(const std::vector<Found>& found, const DetectPort& port, std::size_t candidates,
+               std::size_t tried, std::size_t skipped, double elapsedMs, bool stopped) {
+    std::vector<std::string> items;
+    for (const Found& one : found) {
+        std::vector<std::string> alike;
+        for (const std::uint8_t family : one.alike) {
+            alike.push_back(JsonString(FamilyKey(family)));
+        }
+        JsonObject item;
+        item.Integer("candidate", static_cast<long long>(one.number))
+            .String("station", StationListLine(one.station))
+            .Integer("com", port.stationCom)
+            .Integer("baud", kBaudRates[one.station.baudCode])
+            .Integer("data_bits", one.station.dataBits)
+            .String("parity", ParityKey(one.station.parity))
+            .Integer("stop_bits", 1)
+            .String("check", CheckKey(one.station.checkType))
+            .Integer("node", one.station.plcAddress)
+            .String("family", FamilyKey(one.station.plcFamily))
+            .String("forms", FormsKey(one.candidate.forms))
+            .Json("families", JsonArray(alike))
+            .Integer("status_word", one.statusWord)
+            .Decimal("ms", one.milliseconds, 3);
+        const std::string ambiguity = Ambiguity(one);
+        const std::string note =
+            ambiguity + (ambiguity.empty() || port.note.empty() ? "" : "; ") + port.note;
+        item.String("note", note);
+        items.push_back(item.Text());
+    }
+    JsonObject result;
+    result.String("port", port.shown)
+        .Integer("candidates", static_cast<long long>(candidates))
+        .Integer("tried", static_cast<long long>(tried))
+        .Integer("skipped", static_cast<long long>(skipped))
+        .Decimal("elapsed_ms", elapsedMs, 1)
+        .Boolean("stopped", stopped)
+        .Json("found", JsonArray(items));
+    std::printf("%s\n", result.Text().c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunDetect(const DetectRequest& request) {
+    const auto fail = [](const std::string& message) {
+        std::fprintf(stderr, "df1host: detect: %s\n", message.c_str());
+        return kCannotStart;
+    };
+    std::error_code error;
+    const fs::path hostFolder =
+        request.folder.empty() ? fs::current_path(error) : fs::canonical(request.folder, error);
+    if (error) {
+        return fail("cannot use the folder " + request.folder + ": " + error.message());
+    }
+    const fs::path stationFolder = hostFolder.parent_path();
+    const fs::path driver = request.driver.empty()
+                                ? stationFolder / (std::string("drevan") + kLibrarySuffix)
+                                : fs::absolute(request.driver);
+
+    DetectPort port;
+    if (const std::string problem = LocateDetectPort(request.port, stationFolder, port);
+        !problem.empty()) {
+        return fail(problem);
+    }
+    if (const std::string problem = TryOpenPort(port); !problem.empty()) {
+        return fail("cannot open the port " + port.shown + ": " + problem);
+    }
+
+    TemporaryStationFolder folder;
+    std::string problem = folder.Create();
+    problem = problem.empty() ? CopyLibraries(driver, stationFolder, folder.root()) : problem;
+    problem = problem.empty() ? LinkDetectPort(folder.root(), port) : problem;
+    problem = problem.empty() ? folder.Enter() : problem;
+    if (!problem.empty()) {
+        return fail(problem);
+    }
+    const std::string driverCopy = (folder.root() / driver.filename()).string();
+
+    const std::vector<Candidate> candidates = PlanCandidates(request.choices);
+    std::fprintf(stderr, "df1host: detect on %s: %zu candidates, %s at most if none answers\n",
+                 port.shown.c_str(), candidates.size(), Seconds(SilentSweep(candidates)).c_str());
+    OnStopRequest(RequestStop);
+
+    const DataAddress statusWord{2, 0, 2, 0};  // S2:0, which every family reads
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Found> found;
+    std::vector<Candidate> silent;
+    std::size_t tried = 0;
+    std::size_t skipped = 0;
+    for (std::size_t i = 0; i < candidates.size() && stopRequested == 0; ++i) {
+        const Candidate& candidate = candidates[i];
+        const std::string heading = "df1host: candidate " + std::to_string(i + 1) + " of " +
+                                    std::to_string(candidates.size()) + ", " +
+                                    Seconds(std::chrono::steady_clock::now() - start) + ": " +
+                                    DescribeCandidate(candidate) + ": ";
+        if (RuledOut(silent, candidate)) {
+            ++skipped;
+            std::fprintf(stderr, "%sskipped: silence with %s at these settings and node\n",
+                         heading.c_str(), CodeName(kCheckNames, candidate.checkType).c_str());
+            continue;
+        }
+        const std::uint8_t family = CandidateFamily(candidate, request.choices.families);
+        StationRecord station = CandidateStation(candidate, family, port.folderCom);
+        station.timeoutMs = candidate.timeoutMs;
+        const std::string written = WriteStationRecords(std::string(kParentFolder) + "DF1.cfg",
+                                                        std::vector<StationRecord>{station});
+        if (!written.empty()) {
+            return fail(written);
+        }
+        ++tried;
+        UnsettlePort(port);
+        HostSession session(request.verbose ? stderr : nullptr);
+        if (problem = session.Open(driverCopy); !problem.empty()) {
+            return fail(problem);
+        }
+        const ItemOutcome outcome = session.Run(Item{1, statusWord, false, 0});
+        session.Close();
+        if (outcome.good) {
+            StationRecord shown = CandidateStation(candidate, family, port.stationCom);
+            found.push_back({i + 1, candidate, shown,
+                             FamiliesAlike(candidate, request.choices.families), outcome.value,
+                             outcome.milliseconds});
+            std::fprintf(stderr, "%sanswered: S2:0 = 0x%04X\n", heading.c_str(), outcome.value);
+            if (!request.all) {
+                break;
+            }
+        } else if (outcome.unanswered) {
+            silent.push_back(candidate);
+            std::fprintf(stderr, "%sno answer within %u ms\n", heading.c_str(),
+                         candidate.timeoutMs);
+        } else if (outcome.failedStep == Step::kWriteMedia && outcome.lineBytes > 0) {
+            std::fprintf(stderr,
+                         "%sa controller answered in %.0f ms, but not this candidate: it refused "
+                         "the check or the request forms\n",
+                         heading.c_str(), outcome.milliseconds);
+        } else {
+            std::fprintf(stderr, "%s%s\n", heading.c_str(), outcome.failure.c_str());
+        }
+    }
+    // Left so, the port takes the settings found as new when a host opens it next.
+    UnsettlePort(port);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const bool stopped = stopRequested != 0;
+    if (request.json) {
+        PrintJson(found, port, candidates.size(), tried, skipped,
+                  std::chrono::duration<double, std::milli>(elapsed).count(), stopped);
+    } else {
+        PrintText(found, port);
+    }
+    std::fprintf(stderr, "df1host: detect %s: %zu of %zu candidates tried, %zu skipped, %s%s\n",
+                 found.empty() ? "found no controller" : "found a controller", tried,
+                 candidates.size(), skipped, Seconds(elapsed).c_str(),
+                 stopped ? ", stopped on request" : "");
+    return found.empty() ? kNoneAnswered : kFound;
+}

@@ -1,0 +1,204 @@
+// df1host detect against plcsim on a pseudo-terminal that runs at settings of its own: it finds
+// the settings through the built libraries, reports them as a station line and as JSON, and says
+// when nothing answered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "json_reader.h"
+#include "station_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The last line of `text` that does not start with '#': the station.
+std::string StationLine(const std::string& text) {
+    std::string station;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && line[0] != '#') {
+            station = line;
+        }
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return station;
+}
+
+class Detect : public ::testing::Test {
+  protected:
+    Detect() {
+        folder.CopyIn(DREVAN_PATH, "drevan.so");
+        folder.CopyIn(MEDIA0_PATH, "media0.so");
+    }
+
+    // plcsim as COM<com> of the station folder, with `options` (its --family, --baud, ...).
+    void Simulate(int com, const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{
+            "--link", (folder.root() / ("COM" + std::to_string(com))).string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        sim = std::make_unique<PlcSim>(arguments);
+    }
+
+    ProgramRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {DF1HOST_PATH, "-C", folder.host().string(), "detect"});
+        return RunProgram(arguments, std::chrono::seconds(50));
+    }
+
+    StationFolder folder;
+    std::unique_ptr<PlcSim> sim;
+};
+
+struct Finding {
+    const char* name;
+    int com;
+    std::vector<std::string> controller;  // plcsim's options
+    std::vector<std::string> detect;      // detect's PORT and options
+    const char* station;
+    bool eitherTypedFamily;  // the note that a MicroLogix and an SLC answer alike
+};
+
+void PrintTo(const Finding& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const Finding kFindings[] = {
+    {"SlcAt19200NoParityCrc",
+     1,
+     {"--family", "slc", "--check", "crc", "--baud", "19200"},
+     {"COM1"},
+     "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC",
+     true},
+    {"Plc5At9600OddParityBccNode3OnCom2",
+     2,
+     {"--family", "plc5", "--check", "bcc", "--node", "3", "--baud", "9600", "--framing", "8O1"},
+     {"COM2", "--nodes", "1,3", "--parities", "none,odd"},
+     "PLC ID=1 on COM 2-9600-8-Odd-1-1000ms-PLC5@3-BCC",
+     false},
+    {"MicroLogixAt115200BccWhenOnlyItIsListed",
+     1,
+     {"--family", "micrologix", "--check", "bcc", "--baud", "115200"},
+     {"COM1", "--bauds", "9600,115200", "--parities", "none", "--families", "micrologix,plc5"},
+     "PLC ID=1 on COM 1-115200-8-None-1-1000ms-Micrologix@1-BCC",
+     false},
+};
+
+class DetectFinds : public Detect, public ::testing::WithParamInterface<Finding> {};
+
+TEST_P(DetectFinds, TheSettingsAControllerAnswersAt) {
+    const Finding& row = GetParam();
+    Simulate(row.com, row.controller);
+    const ProgramRun run = Run(row.detect);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(StationLine(run.out), row.station) << run.out << run.err;
+    EXPECT_EQ(Contains(run.out, "a MicroLogix answers the typed forms as an SLC 5/0x does"),
+              row.eitherTypedFamily)
+        << run.out;
+    EXPECT_TRUE(Contains(run.err, "df1host: candidate 1 of ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "df1host: detect found a controller")) << run.err;
+
+    // The line is one that make-stations takes, and the station it makes reads the controller.
+    const fs::path text = folder.root() / "found.txt";
+    std::ofstream(text) << run.out;
+    ProgramRun made = RunProgram({DF1HOST_PATH, "make-stations",
+                                  (folder.root() / "DF1.cfg").string(), "--from", text.string()});
+    EXPECT_EQ(made.exitStatus, 0) << made.err;
+    made = RunProgram({DF1HOST_PATH, "-C", folder.host().string(), "read", "1", "S:0"});
+    EXPECT_EQ(made.exitStatus, 0) << made.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, DetectFinds, ::testing::ValuesIn(kFindings),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Detect, JsonGivesEveryCandidateThatAnsweredWithAll) {
+    Simulate(1, {"--family", "slc", "--check", "crc", "--baud", "19200"});
+    const ProgramRun run =
+        Run({"COM1", "--bauds", "19200,9600", "--parities", "none", "--all", "--json"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const JsonValue result = ReadJson(run.out);
+    EXPECT_EQ(result["candidates"].number, 8);
+    EXPECT_EQ(result["tried"].number + result["skipped"].number, 8);
+    EXPECT_FALSE(result["stopped"].boolean);
+    ASSERT_EQ(result["found"].items.size(), 1u) << run.out;
+    const JsonValue& found = result["found"].items[0];
+    EXPECT_EQ(found["candidate"].number, 1);
+    EXPECT_EQ(found["station"].text, "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC");
+    EXPECT_EQ(found["com"].number, 1);
+    EXPECT_EQ(found["baud"].number, 19200);
+    EXPECT_EQ(found["data_bits"].number, 8);
+    EXPECT_EQ(found["parity"].text, "none");
+    EXPECT_EQ(found["stop_bits"].number, 1);
+    EXPECT_EQ(found["check"].text, "crc");
+    EXPECT_EQ(found["node"].number, 1);
+    EXPECT_EQ(found["family"].text, "slc");
+    EXPECT_EQ(found["forms"].text, "typed");
+    ASSERT_EQ(found["families"].items.size(), 2u);
+    EXPECT_EQ(found["families"].items[0].text, "micrologix");
+    EXPECT_EQ(found["families"].items[1].text, "slc");
+    EXPECT_EQ(found["status_word"].number, 0);
+    EXPECT_GT(found["ms"].number, 0);
+    EXPECT_TRUE(Contains(found["note"].text, "this may be either")) << found["note"].text;
+    // --all went on past the first: the PLC-5 forms were refused, 9600 baud met silence.
+    EXPECT_TRUE(Contains(run.err, "candidate 2 of 8")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "9600 baud, no parity, CRC, node 1, typed forms: no answer"))
+        << run.err;
+}
+
+TEST_F(Detect, AUnixDevicePathStandsAsCom1) {
+    Simulate(4, {"--family", "slc", "--check", "bcc", "--baud", "19200"});
+    const std::string device = (folder.root() / "COM4").string();
+    const ProgramRun run = Run({device, "--checks", "bcc"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(StationLine(run.out), "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-BCC");
+    EXPECT_TRUE(Contains(run.out, "# COM 1 stands for " + device)) << run.out;
+}
+
+TEST_F(Detect, ASilentLineFindsNothing) {
+    // Requests dropped in silence, as a controller on another line would.
+    Simulate(1, {"--family", "slc", "--check", "crc", "--baud", "19200", "--drop", "100"});
+    ProgramRun run = Run({"COM1", "--bauds", "19200,9600", "--parities", "none,odd"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err,
+                         "df1host: detect found no controller: 8 of 16 candidates tried, "
+                         "8 skipped"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "skipped: silence with CRC at these settings and node"))
+        << run.err;
+
+    run = Run({"COM1", "--bauds", "19200", "--parities", "none", "--json"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(ReadJson(run.out)["found"].items.size(), 0u) << run.out;
+}
+
+TEST_F(Detect, APortThatDoesNotOpenIsNamedBeforeAnything) {
+    std::ofstream(folder.root() / "not-a-port") << "text";
+    const struct {
+        std::string port;
+        std::string message;
+    } rows[] = {
+        {(folder.root() / "missing").string(), "cannot open the port " +
+                                                   (folder.root() / "missing").string() +
+                                                   ": No such file or directory"},
+        {(folder.root() / "not-a-port").string(), "it is not a serial port"},
+    };
+    for (const auto& row : rows) {
+        const ProgramRun run = Run({row.port});
+        EXPECT_EQ(run.exitStatus, 2) << row.port;
+        EXPECT_TRUE(Contains(run.err, row.message)) << run.err;
+        EXPECT_FALSE(Contains(run.err, "candidate")) << run.err;
+    }
+}
+
+}  // namespace
