@@ -1,0 +1,151 @@
+// wine_line_timer: whole transactions through drevan.dll and media0.dll as a Windows host runs
+// them, timed by the performance counter, for scripts/wine_bench.sh. It runs in the host's
+// folder, one level below the station folder, and binds the exports by their g++ names.
+//
+//   wine_line_timer KIND COUNT
+//
+//   KIND   read-word (N7:0), read-timer (T4:0.ACC, for which the whole timer element is read) or
+//          write-word (N7:1 = 0x2222), all on station 1, a BCC station
+//   COUNT  the transactions timed, after five untimed ones
+//
+// Prints one line for each timed transaction: its time in microseconds and the bytes that it put
+// on the line, both ways: the request frame, the controller's DLE ACK, the reply frame and the
+// host's DLE ACK. The reply's bytes are counted from the request's: the reply carries the same
+// TNS, so its DLEs are doubled as many times as the request's are (the data and the other header
+// bytes hold no DLE). Exit status 1 at the first transaction that fails, 2 for a usage error.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host.h"
+
+namespace {
+
+struct Kind {
+    const char* name;
+    IA address;
+    bool write;
+    int requestBytes;  // the request frame on the line when its TNS holds no DLE
+};
+
+// File types: 4 T, 7 N; sub-element 0 is the whole word, 1 a timer's ACC.
+constexpr Kind kKinds[] = {
+    {"read-word", {1, 7, 0, 7, 0, {}}, false, 17},
+    {"read-timer", {1, 4, 1, 4, 0, {}}, false, 17},
+    {"write-word", {1, 7, 0, 7, 1, {}}, true, 19},
+};
+
+constexpr int kWarmUp = 5;
+// A reply frame without data: DLE STX, DST SRC CMD STS TNS (6 bytes), DLE ETX, BCC.
+constexpr int kReplyBytesWithoutData = 11;
+constexpr int kLinkAck = 2;
+
+template <typename F>
+bool Bind(HMODULE library, const char* name, F& function) {
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    if (function == nullptr) {
+        std::fprintf(stderr, "wine_line_timer: no export %s\n", name);
+    }
+    return function != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds) {
+        if (argc == 3 && std::strcmp(argv[1], k.name) == 0) {
+            kind = &k;
+        }
+    }
+    const int count = argc == 3 ? std::atoi(argv[2]) : 0;
+    if (kind == nullptr || count < 1) {
+        std::fprintf(stderr, "usage: wine_line_timer read-word|read-timer|write-word COUNT\n");
+        return 2;
+    }
+
+    const HMODULE driver = LoadLibraryA("..\\drevan.dll");
+    decltype(&Open_yyy) open = nullptr;
+    decltype(&Close_yyy) close = nullptr;
+    decltype(&Set_yyy) set = nullptr;
+    decltype(&Check_yyy) check = nullptr;
+    decltype(&Get_yyy) get = nullptr;
+    if (driver == nullptr || !Bind(driver, "_Z8Open_yyyRiPcS_S_S_", open) ||
+        !Bind(driver, "_Z9Close_yyyv", close) ||
+        !Bind(driver, "_Z7Set_yyyR2IARiS1_P6RSDATAPh", set) ||
+        !Bind(driver, "_Z9Check_yyyR2IARiS1_Pc", check) ||
+        !Bind(driver, "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_", get)) {
+        std::fprintf(stderr, "wine_line_timer: cannot load ..\\drevan.dll\n");
+        return 1;
+    }
+    int linkNumber = -1;
+    char identity[256] = {};
+    int requestSize = 0;
+    int replySize = 0;
+    int third = 0;
+    if (open(linkNumber, identity, requestSize, replySize, third) != 0 || linkNumber != 0) {
+        std::fprintf(stderr, "wine_line_timer: Open_yyy failed\n");
+        return 1;
+    }
+    const HMODULE link = LoadLibraryA("..\\media0.dll");
+    int (*openMedia)(long&) = nullptr;
+    int (*closeMedia)(long&) = nullptr;
+    int (*writeMedia)(long&, char*, int, int&) = nullptr;
+    int (*readMedia)(long&, char*, int, int&) = nullptr;
+    long unused = 0;
+    if (link == nullptr || !Bind(link, "_Z9OpenMediaRl", openMedia) ||
+        !Bind(link, "_Z10CloseMediaRl", closeMedia) ||
+        !Bind(link, "_Z10WriteMediaRlPciRi", writeMedia) ||
+        !Bind(link, "_Z9ReadMediaRlPciRi", readMedia) || openMedia(unused) != 0) {
+        std::fprintf(stderr, "wine_line_timer: cannot load ..\\media0.dll or open its stations\n");
+        return 1;
+    }
+
+    static char request[1024];
+    static char reply[1024];
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    for (int i = 0; i < kWarmUp + count; ++i) {
+        IA address = kind->address;
+        RSDATA data{};
+        data.writeFlag = kind->write ? 1 : 0;
+        data.value[0] = 0x22;
+        data.value[1] = 0x22;
+        int requestLength = 0;
+        int replyLimit = 0;
+        int lineBytes = 0;
+        int replyCount = 0;
+        int sixth = 0;
+        LARGE_INTEGER started{};
+        LARGE_INTEGER ended{};
+        QueryPerformanceCounter(&started);
+        const bool good =
+            set(address, requestLength, replyLimit, &data,
+                reinterpret_cast<unsigned char*>(request)) == 0 &&
+            requestLength > 0 && requestLength <= static_cast<int>(sizeof request) &&
+            writeMedia(unused, request, requestLength, lineBytes) == 0 &&
+            readMedia(unused, reply, static_cast<int>(sizeof reply), replyCount) == 0 &&
+            check(address, replyCount, third, reply) == 0 &&
+            get(address, replyCount, third, &data, reply, sixth) == 0;
+        QueryPerformanceCounter(&ended);
+        const int doubled = lineBytes - kind->requestBytes;
+        if (!good || doubled < 0 || doubled > 2) {
+            std::fprintf(stderr, "wine_line_timer: transaction %d failed (%d bytes on the line)\n",
+                         i, lineBytes);
+            return 1;
+        }
+        if (i < kWarmUp) {
+            continue;
+        }
+        const int replyBytes = kReplyBytesWithoutData + (kind->write ? 0 : replyCount) + doubled;
+        const double microseconds = static_cast<double>(ended.QuadPart - started.QuadPart) * 1e6 /
+                                    static_cast<double>(frequency.QuadPart);
+        std::printf("%.1f %d\n", microseconds, lineBytes + kLinkAck + replyBytes + kLinkAck);
+    }
+    closeMedia(unused);
+    close();
+    return 0;
+}
