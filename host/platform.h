@@ -61,8 +61,10 @@ std::string TryOpenPort(const DetectPort& port);
 // An empty string on success, else the reason.
 std::string LinkDetectPort(const std::filesystem::path& folder, const DetectPort& port);
 
-// Leaves the port set to two stop bits, which no candidate uses, so that each candidate's
-// settings are new to it. A pseudo-terminal clears the parity flag that a host sets, and the C
-// library then refuses settings with parity that leave the terminal as it was: the link module
-// would fail to open a port that the candidate before left at the same settings.
+// Leaves the port set to ignore a break on input (IGNBRK), which the link module's raw settings
+// clear, so that each candidate's settings change the port. A pseudo-terminal clears the parity
+// flag that a host sets, and the C library then refuses settings with parity that change nothing:
+// the link module would fail to open a port that the candidate before left at the same settings.
+// The line settings themselves (speed, framing) stay as they are, so that what the last candidate
+// sent is still taken at the settings it was sent at.
 void UnsettlePort(const DetectPort& port);

@@ -124,7 +124,7 @@ void UnsettlePort(const DetectPort& port) {
     }
     termios settings{};
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && tcgetattr(descriptor, &settings) == 0) {
-        settings.c_cflag |= CSTOPB;
+        settings.c_iflag |= IGNBRK;
         tcsetattr(descriptor, TCSANOW, &settings);
     }
     close(descriptor);
