@@ -8,13 +8,13 @@
 # 32-bit Wine needs a kernel that runs 32-bit x86 programs. Where the kernel does not, qemu-i386
 # runs them under user-mode emulation, registered with binfmt_misc (tests/windows/i386_loader.sh);
 # that is kernel state, so it is checked, and made again, at every run. When the 32-bit loader
-# cannot be made to run (binfmt_misc cannot be mounted, as in a container without the rights, or
-# qemu-user or wine32 is missing), the 32-bit run is counted apart as not run, under a NOT RUN
-# line, and the run fails all the same: the 32-bit files are the ones users deploy, and a test
-# command that passed without running them would hide their loss behind a green result. The
-# machines the test command is meant for can run them once scripts/install-deps.sh has been run;
-# elsewhere, DF1_WINE32=0 leaves the 32-bit run out on purpose, still under a NOT RUN line, without
-# failing.
+# cannot be made to run, the 32-bit run is counted apart as not run, under a NOT RUN line repeated
+# above the summary, never passed in silence. Where the machine withholds the kernel state it
+# takes (binfmt_misc cannot be mounted or written, as in a container without the rights), that
+# line says so and the run does not fail for it: nothing the project installs can mend it. Where
+# what the project installs falls short (no wine32, no qemu-user, a loader that does not start
+# under qemu-i386), the run fails: the 32-bit files are the ones users deploy. DF1_WINE32=0 leaves
+# the 32-bit run out on purpose, under a NOT RUN line, without failing.
 #
 #   scripts/windows.sh
 #
@@ -118,9 +118,15 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
   if [[ ${DF1_WINE32:-1} == 0 ]]; then
     not_run false "the 32-bit files under 32-bit Wine: left out with DF1_WINE32=0"
   elif ! use_wine i686 || ! ready_i386_loader "$wine_loader"; then
-    not_run true "the 32-bit files under 32-bit Wine: ${i386_loader_problem:-no 32-bit Wine" \
-      "loader (wine32:i386) or no 64-bit Wine server was found}. This fails the run;" \
-      "DF1_WINE32=0 leaves them out on purpose."
+    if $i386_loader_refused; then
+      not_run false "the 32-bit files under 32-bit Wine: $i386_loader_problem. This machine" \
+        "does not let 32-bit Windows programs run here; the 32-bit DLLs were built and their" \
+        "exports checked, but not loaded."
+    else
+      not_run true "the 32-bit files under 32-bit Wine: ${i386_loader_problem:-no 32-bit Wine" \
+        "loader (wine32:i386) or no 64-bit Wine server was found}. This fails the run;" \
+        "DF1_WINE32=0 leaves them out on purpose."
+    fi
   else
     run_wine_checks build-win32/bin "$(realpath "$plcsim")" "$(expected_exports i686)"
     stop_wine_checks

@@ -4,9 +4,12 @@
 # checked, and made again when it is missing, at every run. Sourced by scripts/windows.sh.
 #
 # ready_i386_loader LOADER: 0 when LOADER (/usr/lib/wine/wine) runs, natively or under qemu-i386;
-# otherwise 1, with the reason in i386_loader_problem.
+# otherwise 1, with the reason in i386_loader_problem, and i386_loader_refused true when the
+# machine withholds the kernel state it takes (binfmt_misc cannot be mounted or written, as in a
+# container without the rights) rather than the project's installs falling short.
 
 i386_loader_problem=""
+i386_loader_refused=false
 
 # The 32-bit x86 ELF programs, as binfmt_misc matches them on their first 20 bytes: the ELF magic,
 # 32-bit objects (class 1), least significant byte first (data 1), version 1; any OS ABI and
@@ -22,6 +25,7 @@ i386_loader_runs() {
 ready_i386_loader() {
   local loader=$1 qemu entry=qemu-i386
   i386_loader_problem=""
+  i386_loader_refused=false
   if [[ -z $loader || ! -x $loader ]]; then
     i386_loader_problem="no 32-bit Wine loader is installed (Debian's wine32:i386)"
     return 1
@@ -37,6 +41,7 @@ ready_i386_loader() {
   if [[ ! -e $binfmt/register ]] &&
     ! mount -t binfmt_misc binfmt_misc "$binfmt" >"$work/binfmt.log" 2>&1; then
     i386_loader_problem="binfmt_misc cannot be mounted at $binfmt: $(tail -1 "$work/binfmt.log")"
+    i386_loader_refused=true
     return 1
   fi
   if [[ $(cat "$binfmt/status" 2>/dev/null) == disabled ]]; then
@@ -51,6 +56,7 @@ ready_i386_loader() {
     2>"$work/binfmt.log"; then
     i386_loader_problem="qemu-i386 cannot be registered with binfmt_misc: $(tail -1 "$work/binfmt.log" |
       sed 's/^.*: //')"
+    i386_loader_refused=true
     return 1
   fi
   if ! i386_loader_runs "$loader"; then
