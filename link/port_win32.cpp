@@ -157,20 +157,22 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
     slot.readOverlapped = OVERLAPPED{};
     slot.writeOverlapped = OVERLAPPED{};
     slot.byteHeld = false;
+    // The reads rely on the port's time-outs to end, and the line is set from the port's own
+    // settings: a port that takes neither is not opened.
     COMMTIMEOUTS timeouts = kPortTimeouts;
-    SetCommTimeouts(port, &timeouts);
+    const bool timeoutsSet = SetCommTimeouts(port, &timeouts) != FALSE;
 
     slot.readOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     slot.writeOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
     DCB settings{};
     settings.DCBlength = sizeof settings;
-    GetCommState(port, &settings);
+    const bool lineRead = GetCommState(port, &settings) != FALSE;
     ChangeLineSettings(settings, line);
-    const bool lineSet = SetCommState(port, &settings) != FALSE;
+    const bool lineSet = lineRead && SetCommState(port, &settings) != FALSE;
     const bool queuesSet = SetupComm(port, kQueueSize, kQueueSize) != FALSE;
 
-    if (lineSet && queuesSet && slot.readOverlapped.hEvent != nullptr &&
+    if (timeoutsSet && lineSet && queuesSet && slot.readOverlapped.hEvent != nullptr &&
         slot.writeOverlapped.hEvent != nullptr) {
         // The port starts with an empty input queue, as on the other platform: bytes left from
         // before (a late reply to a request of an earlier load) would be taken as the reply to
