@@ -199,9 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  Bytes("84 12")}),
     TagOf<ArrivalRow>);
 
-// The write calls that the calling thread has made so far; -1 when the system does not count
-// them.
+// The write calls that the calling thread has made so far; -1 when they tell nothing: the system
+// does not count them, or AddressSanitizer makes write calls of its own as it probes memory.
 long WriteCalls() {
+#if defined(__SANITIZE_ADDRESS__)
+    return -1;
+#else
     std::ifstream io("/proc/thread-self/io");
     for (std::string key; io >> key;) {
         long value = 0;
@@ -211,14 +214,12 @@ long WriteCalls() {
         }
     }
     return -1;
+#endif
 }
 
 // Each frame goes on the line in one write: the request, and the DLE ACK for its reply. A
 // controller that reads as soon as bytes are in takes each of them whole.
 TEST_F(MediaTransactionTest, EachFrameGoesOnTheLineInOneWrite) {
-    if (WriteCalls() < 0) {
-        GTEST_SKIP() << "the system does not count a thread's write calls";
-    }
     ByteVector request;
     ByteVector acknowledgement;
     const long writesBefore = WriteCalls();
@@ -227,7 +228,9 @@ TEST_F(MediaTransactionTest, EachFrameGoesOnTheLineInOneWrite) {
         line.Write(kAnswerTns0);
         acknowledgement = line.ReadOnce(2000ms);
     });
-    EXPECT_EQ(WriteCalls() - writesBefore, 2);
+    if (writesBefore >= 0) {
+        EXPECT_EQ(WriteCalls() - writesBefore, 2);
+    }
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(request, kReadTns0);
     EXPECT_EQ(acknowledgement, kLinkAck);
