@@ -56,6 +56,9 @@ ByteVector ReadN7Element5(std::uint8_t stationId);
 // byte of the TNS that is a DLE, for a TNS not known to the test.
 void ExpectFrameLengthOfN7Element5(int lineBytes);
 
+// The BCC of a frame's contents: the two's complement of their sum.
+std::uint8_t BccOf(const ByteVector& contents);
+
 // A frame with `contents` (DST to the last data byte) as a BCC station puts it on the line: DLE
 // STX, the contents with each DLE doubled, DLE ETX, the BCC.
 ByteVector BccFrameOnLine(const ByteVector& contents);

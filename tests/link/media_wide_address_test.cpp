@@ -6,26 +6,15 @@
 // link module numbers its requests.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <thread>
-#include <vector>
 
-#include "export_names.h"
-#include "pty_line.h"
-#include "shared_library.h"
-#include "station_folder.h"
+#include "media_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using ByteVector = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kDle = 0x10;
 constexpr std::uint8_t kStx = 0x02;
@@ -40,25 +29,6 @@ constexpr std::uint8_t kReplyBit = 0x40;
 // reach the line.
 constexpr std::uint8_t kLinkFills = 0xEE;
 constexpr std::uint8_t kPastTheRequest = 0x77;
-
-// "10 02 01" as its three bytes.
-ByteVector Bytes(std::string_view hex) {
-    ByteVector bytes;
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
-        bytes.push_back(
-            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16)));
-    }
-    return bytes;
-}
-
-// The two's complement of the contents' sum.
-std::uint8_t Bcc(const ByteVector& contents) {
-    unsigned sum = 0;
-    for (const std::uint8_t byte : contents) {
-        sum += byte;
-    }
-    return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
-}
 
 // A frame as the controller takes it off the line: DLE STX, the contents (a doubled DLE taken
 // once) up to DLE ETX, then the BCC.
@@ -110,14 +80,9 @@ ByteVector Answer(const ByteVector& contents, const ByteVector& data) {
     ByteVector reply{kHostNode, kNode,       static_cast<std::uint8_t>(contents[2] | kReplyBit),
                      0,         contents[4], contents[5]};
     reply.insert(reply.end(), data.begin(), data.end());
-    ByteVector line{kDle, kAck, kDle, kStx};
-    for (const std::uint8_t byte : reply) {
-        line.push_back(byte);
-        if (byte == kDle) {
-            line.push_back(kDle);
-        }
-    }
-    line.insert(line.end(), {kDle, kEtx, Bcc(reply)});
+    ByteVector line = kLinkAck;
+    const ByteVector frame = BccFrameOnLine(reply);
+    line.insert(line.end(), frame.begin(), frame.end());
     return line;
 }
 
@@ -130,40 +95,17 @@ ByteVector RequestFrame(const ByteVector& functionData) {
     return frame;
 }
 
-class WideAddressLink : public ::testing::Test {
+class WideAddressLink : public MediaLineTest {
   protected:
     void SetUp() override {
-        folder.WriteStations({Station(kStationId, kFamilyPlc5, 0, kNode, 0, 500)});
-        fs::create_symlink(line.devicePath(), folder.root() / "COM1");
-        library = std::make_unique<SharedLibrary>(folder.CopyIn(MEDIA_LIBRARY, "media0.so"));
-        openMedia = library->Bind<int(long&)>(export_name::kOpenMedia);
-        closeMedia = library->Bind<int(long&)>(export_name::kCloseMedia);
-        writeMedia = library->Bind<int(long&, char*, int, int&)>(export_name::kWriteMedia);
-        readMedia = library->Bind<int(long&, char*, int, int&)>(export_name::kReadMedia);
-        long unused = 0;
-        ASSERT_EQ(openMedia(unused), 0);
+        ASSERT_EQ(OpenStations({Station(kStationId, kFamilyPlc5, 0, kNode, 0, 500)}), 0);
     }
 
-    void TearDown() override {
-        long unused = 0;
-        closeMedia(unused);
-    }
-
-    // WriteMedia with exactly `passed` bytes of `frame` in a buffer of that size.
+    // WriteMedia with exactly `passed` bytes of `frame`, in a buffer of that size.
     int Write(const ByteVector& frame, std::size_t passed, int& lineBytes) {
-        const auto buffer = std::make_unique<char[]>(passed);
-        std::copy_n(frame.begin(), std::min(passed, frame.size()), buffer.get());
-        long unused = 0;
-        return writeMedia(unused, buffer.get(), static_cast<int>(passed), lineBytes);
+        return media->Write(ByteVector(frame.begin(), frame.begin() + static_cast<long>(passed)),
+                            lineBytes);
     }
-
-    StationFolder folder;
-    PtyLine line;
-    std::unique_ptr<SharedLibrary> library;
-    int (*openMedia)(long&) = nullptr;
-    int (*closeMedia)(long&) = nullptr;
-    int (*writeMedia)(long&, char*, int, int&) = nullptr;
-    int (*readMedia)(long&, char*, int, int&) = nullptr;
 };
 
 struct FramedRow {
@@ -188,15 +130,14 @@ TEST_P(WideRequestIsFramed, ExactlyTheRequestGoesOnTheLineAndTheReplyIsHandedOut
     frame.insert(frame.end(), 3, kPastTheRequest);
 
     ReceivedFrame received;
-    std::thread controller([&] {
+    const Outcome outcome = WriteWhile(frame, [&] {
         received = ReadFrame(line);
         if (received.whole && received.contents.size() >= 6) {
             line.Write(Answer(received.contents, replyData));
         }
     });
-    int lineBytes = -1;
-    const int result = Write(frame, frame.size(), lineBytes);
-    controller.join();
+    const int lineBytes = outcome.lineBytes;
+    const int result = outcome.result;
 
     ASSERT_TRUE(received.whole) << "no DLE ETX and check came";
     ASSERT_GE(received.contents.size(), 6u);
@@ -206,17 +147,15 @@ TEST_P(WideRequestIsFramed, ExactlyTheRequestGoesOnTheLineAndTheReplyIsHandedOut
     EXPECT_EQ(received.contents[3], 0);
     EXPECT_EQ(ByteVector(received.contents.begin() + 6, received.contents.end()), functionData)
         << "the bytes from FNC up to DLE ETX";
-    EXPECT_EQ(received.bcc, Bcc(received.contents));
+    EXPECT_EQ(received.bcc, BccOf(received.contents));
     EXPECT_EQ(lineBytes, static_cast<int>(received.lineBytes));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(line.Read(2, 1000ms), ByteVector({kDle, kAck}));
 
-    char handedOut[256] = {};
-    int count = -1;
-    long unused = 0;
-    EXPECT_EQ(readMedia(unused, handedOut, sizeof handedOut, count), 0);
+    const Handout handout = media->Read();
+    EXPECT_EQ(handout.result, 0);
     const ByteVector expected = replyData.empty() ? ByteVector{0} : replyData;
-    EXPECT_EQ(ByteVector(handedOut, handedOut + std::max(count, 0)), expected);
+    EXPECT_EQ(handout.data, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
