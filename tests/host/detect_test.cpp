@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "host_station.h"
 #include "json_reader.h"
 #include "station_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The last line of `text` that does not start with '#': the station.
 std::string StationLine(const std::string& text) {
@@ -36,28 +32,15 @@ std::string StationLine(const std::string& text) {
     return station;
 }
 
-class Detect : public ::testing::Test {
+class Detect : public HostStation {
   protected:
-    Detect() {
-        folder.CopyIn(DREVAN_PATH, "drevan.so");
-        folder.CopyIn(MEDIA0_PATH, "media0.so");
-    }
-
     // plcsim as COM<com> of the station folder, with `options` (its --family, --baud, ...).
-    void Simulate(int com, const std::vector<std::string>& options) {
-        std::vector<std::string> arguments{
-            "--link", (folder.root() / ("COM" + std::to_string(com))).string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        sim = std::make_unique<PlcSim>(arguments);
-    }
+    void Simulate(int com, const std::vector<std::string>& options) { StartPlcSim(com, options); }
 
     ProgramRun Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {DF1HOST_PATH, "-C", folder.host().string(), "detect"});
-        return RunProgram(arguments, std::chrono::seconds(50));
+        arguments.insert(arguments.begin(), "detect");
+        return Host(arguments, std::chrono::seconds(50));
     }
-
-    StationFolder folder;
-    std::unique_ptr<PlcSim> sim;
 };
 
 struct Finding {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "host_station.h"
 #include "json_reader.h"
 #include "station_folder.h"
 
@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 // Short time-outs keep the failure paths quick; a good transaction takes a few milliseconds.
 constexpr std::uint16_t kTimeoutMs = 250;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -35,13 +31,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public HostStation {
   protected:
-    EndToEnd() {
-        folder.CopyIn(DREVAN_PATH, "drevan.so");
-        folder.CopyIn(MEDIA0_PATH, "media0.so");
-    }
-
     // plcsim on COM<comIndex + 1> of the station folder, holding `data`.
     PlcSim& Simulate(std::uint8_t comIndex, const std::string& family, const std::string& check,
                      const std::vector<std::string>& data,
@@ -52,23 +43,11 @@ class EndToEnd : public ::testing::Test {
             out << line << '\n';
         }
         out.close();
-        std::vector<std::string> arguments{
-            "--link",   (folder.root() / ("COM" + std::to_string(comIndex + 1))).string(),
-            "--family", family,
-            "--check",  check,
-            "--data",   dataFile.string()};
+        std::vector<std::string> arguments{"--family", family,   "--check",
+                                           check,      "--data", dataFile.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        sims.push_back(std::make_unique<PlcSim>(arguments));
-        return *sims.back();
+        return StartPlcSim(comIndex + 1, arguments);
     }
-
-    ProgramRun Host(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {DF1HOST_PATH, "-C", folder.host().string()});
-        return RunProgram(arguments);
-    }
-
-    StationFolder folder;
-    std::vector<std::unique_ptr<PlcSim>> sims;
 };
 
 struct FamilyCheck {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "host_station.h"
 #include "station_folder.h"
 
 namespace {
@@ -40,11 +40,9 @@ const WideRow kWideRows[] = {
      "00 00 00 01 00 06 FF FF 00 FF FF 00 55 FF"},
 };
 
-class WideAddresses : public ::testing::TestWithParam<WideRow> {
+class WideAddresses : public HostStation, public ::testing::WithParamInterface<WideRow> {
   protected:
     WideAddresses() {
-        folder.CopyIn(DREVAN_PATH, "drevan.so");
-        folder.CopyIn(MEDIA0_PATH, "media0.so");
         const WideRow& row = GetParam();
         folder.WriteStations({Station(1, row.family, 0, 16, row.checkType, kTimeoutMs)});
         const fs::path dataFile = folder.root() / "data.txt";
@@ -53,14 +51,8 @@ class WideAddresses : public ::testing::TestWithParam<WideRow> {
                                    "T4:0 = 0 0x4001 0x4002\nT4:254 = 0 0x4254 0\n"
                                    "T4:255 = 0 0x4255 0x0500\nC5:0 = 0 0x5001 0x5002\n"
                                    "file N255 256\n";
-        sim = std::make_unique<PlcSim>(std::vector<std::string>{
-            "--link", (folder.root() / "COM1").string(), "--family", row.familyName, "--check",
-            row.checkName, "--node", "16", "--data", dataFile.string(), "--trace"});
-    }
-
-    ProgramRun Host(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {DF1HOST_PATH, "-C", folder.host().string()});
-        return RunProgram(arguments);
+        sim = &StartPlcSim(1, {"--family", row.familyName, "--check", row.checkName, "--node", "16",
+                               "--data", dataFile.string(), "--trace"});
     }
 
     void Write(const std::string& address, const std::string& value) {
@@ -68,8 +60,7 @@ class WideAddresses : public ::testing::TestWithParam<WideRow> {
         EXPECT_EQ(run.exitStatus, 0) << address << ": " << run.err;
     }
 
-    StationFolder folder;
-    std::unique_ptr<PlcSim> sim;
+    PlcSim* sim = nullptr;
 };
 
 TEST_P(WideAddresses, Element255IsReadAndWrittenAndItsNeighboursKeepTheirValues) {
