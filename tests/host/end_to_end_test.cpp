@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,9 +192,12 @@ TEST_F(EndToEnd, NoControllerAnswersWithinTheTimeOut) {
 
     ProgramRun run = Host({"read", "1", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(Contains(run.err,
-                         "N7:0: failed at WriteMedia: no controller answered within the time-out "
-                         "of 250 ms (17 bytes sent on COM1)"))
+    // The request is 17 bytes on the line, more when its transaction number (drawn afresh at each
+    // load) or its check holds a DLE, which goes out twice.
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex(R"(N7:0: failed at WriteMedia: no controller answered )"
+                            R"(within the time-out of 250 ms \((1[7-9]|20) bytes )"
+                            R"(sent on COM1\))")))
         << run.err;
 
     run = Host({"read", "2", "N7:0"});
@@ -347,7 +351,10 @@ TEST_F(EndToEnd, VerboseShowsEveryCallInTheHostsOrder) {
         "OpenMedia = 0",
         "N7:5 station 3: Set_yyy = 0: request length 14, reply size 6: "
         "03 -- -- -- 0F -- -- -- A2 02 07 89 05 00",
-        "  WriteMedia = 0: 17 bytes on the line",
+        // 17 bytes, more when the transaction number or the check holds a DLE, which goes out
+        // twice.
+        "  WriteMedia = 0: ",
+        " bytes on the line",
         "  ReadMedia = 0: count 2: 34 12",
         "  Check_yyy = 0",
         "  Get_yyy = 0: value bytes 34 12",

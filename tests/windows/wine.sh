@@ -153,7 +153,8 @@ run_windows_program() {
 
 # host_case NAME STATUS OUTPUT ERROR ARGS...: runs df1host.exe ARGS as the host in the station
 # folder and checks its exit status, its whole standard output (the program's own results) and
-# that its error output holds ERROR (nothing when ERROR is empty).
+# that its error output holds ERROR (nothing when ERROR is empty). ERROR is a bash pattern, so that
+# a part that differs from run to run can be written as one: [0-9]*, say.
 host_case() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4 status=0 out err
   shift 4
@@ -161,7 +162,7 @@ host_case() {
   out=$(cat "$wine_dir/out")
   err=$(cat "$wine_dir/err")
   if [[ $status == "$want_status" && $out == "$want_out" ]] &&
-    { [[ -z $want_err && -z $err ]] || [[ -n $want_err && $err == *"$want_err"* ]]; }; then
+    { [[ -z $want_err && -z $err ]] || [[ -n $want_err && $err == *$want_err* ]]; }; then
     pass "$wine_label df1host: $name"
   else
     fail "$wine_label df1host: $name: df1host.exe $*"
@@ -338,8 +339,10 @@ run_wine_checks() {
   host_case "a refused address sends nothing" 1 "" \
     "N7:105: failed at WriteMedia: the driver refused the address: N7:105 cannot be read on station 1 (Micrologix); nothing was sent" \
     read 1 N7:105
+  # The request is 17 bytes on the line, more when its transaction number (drawn afresh at each
+  # load) or its check holds a DLE, which goes out twice.
   host_case "no controller answers within the time-out" 1 "" \
-    "N7:0: failed at WriteMedia: no controller answered within the time-out of 300 ms (17 bytes sent on COM3)" \
+    "N7:0: failed at WriteMedia: no controller answered within the time-out of 300 ms ([12][0-9] bytes sent on COM3)" \
     read 9 N7:0
 
   # The seventh field of the process status is its controlling terminal's number, 0 for none.
