@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t kDle = 0x10;
 constexpr std::uint8_t kStx = 0x02;
 constexpr std::uint8_t kEtx = 0x03;
-constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kStationId = 3;
 constexpr std::uint8_t kNode = 5;
 constexpr std::uint8_t kHostNode = 1;
@@ -40,37 +39,22 @@ struct ReceivedFrame {
 };
 
 ReceivedFrame ReadFrame(const PtyLine& line) {
+    const ByteVector onLine = ReadBccFrame([&] { return line.Read(1, 1000ms); });
     ReceivedFrame frame;
-    const auto next = [&](std::uint8_t& byte) {
-        const ByteVector got = line.Read(1, 1000ms);
-        frame.lineBytes += got.size();
-        if (got.empty()) {
-            return false;
-        }
-        byte = got[0];
-        return true;
-    };
-    std::uint8_t byte = 0;
-    if (!next(byte) || byte != kDle || !next(byte) || byte != kStx) {
+    frame.lineBytes = onLine.size();
+    const std::size_t size = onLine.size();
+    if (size < 5 || onLine[0] != kDle || onLine[1] != kStx || onLine[size - 3] != kDle ||
+        onLine[size - 2] != kEtx) {
         return frame;
     }
-    while (next(byte)) {
-        if (byte != kDle) {
-            frame.contents.push_back(byte);
-            continue;
+    for (std::size_t i = 2; i < size - 3; ++i) {
+        frame.contents.push_back(onLine[i]);
+        if (onLine[i] == kDle && onLine[++i] != kDle) {
+            return frame;  // a DLE inside the contents that is not one of a pair
         }
-        if (!next(byte)) {
-            return frame;
-        }
-        if (byte == kEtx) {
-            frame.whole = next(frame.bcc);
-            return frame;
-        }
-        if (byte != kDle) {
-            return frame;
-        }
-        frame.contents.push_back(kDle);
     }
+    frame.bcc = onLine[size - 1];
+    frame.whole = true;
     return frame;
 }
 
@@ -150,7 +134,7 @@ TEST_P(WideRequestIsFramed, ExactlyTheRequestGoesOnTheLineAndTheReplyIsHandedOut
     EXPECT_EQ(received.bcc, BccOf(received.contents));
     EXPECT_EQ(lineBytes, static_cast<int>(received.lineBytes));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(line.Read(2, 1000ms), ByteVector({kDle, kAck}));
+    EXPECT_EQ(line.Read(2, 1000ms), kLinkAck);
 
     const Handout handout = media->Read();
     EXPECT_EQ(handout.result, 0);
