@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake binutils
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang-format
   clang libclang-rt-14-dev
   qt6-base-dev fonts-liberation

@@ -2,6 +2,7 @@
 // the settings through the built libraries, reports them as a station line and as JSON, and says
 // when nothing answered.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -10,10 +11,11 @@
 #include <vector>
 
 #include "host_station.h"
-#include "json_reader.h"
 #include "station_folder.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 namespace fs = std::filesystem;
 
@@ -109,29 +111,31 @@ TEST_F(Detect, JsonGivesEveryCandidateThatAnsweredWithAll) {
     const ProgramRun run =
         Run({"COM1", "--bauds", "19200,9600", "--parities", "none", "--all", "--json"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    const JsonValue result = ReadJson(run.out);
-    EXPECT_EQ(result["candidates"].number, 8);
-    EXPECT_EQ(result["tried"].number + result["skipped"].number, 8);
-    EXPECT_FALSE(result["stopped"].boolean);
-    ASSERT_EQ(result["found"].items.size(), 1u) << run.out;
-    const JsonValue& found = result["found"].items[0];
-    EXPECT_EQ(found["candidate"].number, 1);
-    EXPECT_EQ(found["station"].text, "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC");
-    EXPECT_EQ(found["com"].number, 1);
-    EXPECT_EQ(found["baud"].number, 19200);
-    EXPECT_EQ(found["data_bits"].number, 8);
-    EXPECT_EQ(found["parity"].text, "none");
-    EXPECT_EQ(found["stop_bits"].number, 1);
-    EXPECT_EQ(found["check"].text, "crc");
-    EXPECT_EQ(found["node"].number, 1);
-    EXPECT_EQ(found["family"].text, "slc");
-    EXPECT_EQ(found["forms"].text, "typed");
-    ASSERT_EQ(found["families"].items.size(), 2u);
-    EXPECT_EQ(found["families"].items[0].text, "micrologix");
-    EXPECT_EQ(found["families"].items[1].text, "slc");
-    EXPECT_EQ(found["status_word"].number, 0);
-    EXPECT_GT(found["ms"].number, 0);
-    EXPECT_TRUE(Contains(found["note"].text, "this may be either")) << found["note"].text;
+    const Json result = Json::parse(run.out);
+    EXPECT_EQ(result.at("candidates").get<double>(), 8);
+    EXPECT_EQ(result.at("tried").get<double>() + result.at("skipped").get<double>(), 8);
+    EXPECT_FALSE(result.at("stopped").get<bool>());
+    ASSERT_EQ(result.at("found").size(), 1u) << run.out;
+    const Json& found = result.at("found")[0];
+    EXPECT_EQ(found.at("candidate").get<double>(), 1);
+    EXPECT_EQ(found.at("station").get<std::string>(),
+              "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC");
+    EXPECT_EQ(found.at("com").get<double>(), 1);
+    EXPECT_EQ(found.at("baud").get<double>(), 19200);
+    EXPECT_EQ(found.at("data_bits").get<double>(), 8);
+    EXPECT_EQ(found.at("parity").get<std::string>(), "none");
+    EXPECT_EQ(found.at("stop_bits").get<double>(), 1);
+    EXPECT_EQ(found.at("check").get<std::string>(), "crc");
+    EXPECT_EQ(found.at("node").get<double>(), 1);
+    EXPECT_EQ(found.at("family").get<std::string>(), "slc");
+    EXPECT_EQ(found.at("forms").get<std::string>(), "typed");
+    ASSERT_EQ(found.at("families").size(), 2u);
+    EXPECT_EQ(found.at("families")[0].get<std::string>(), "micrologix");
+    EXPECT_EQ(found.at("families")[1].get<std::string>(), "slc");
+    EXPECT_EQ(found.at("status_word").get<double>(), 0);
+    EXPECT_GT(found.at("ms").get<double>(), 0);
+    EXPECT_TRUE(Contains(found.at("note").get<std::string>(), "this may be either"))
+        << found.at("note").get<std::string>();
     // --all went on past the first: the PLC-5 forms were refused, 9600 baud met silence.
     EXPECT_TRUE(Contains(run.err, "candidate 2 of 8")) << run.err;
     EXPECT_TRUE(Contains(run.err, "9600 baud, no parity, CRC, node 1, typed forms: no answer"))
@@ -162,7 +166,7 @@ TEST_F(Detect, ASilentLineFindsNothing) {
 
     run = Run({"COM1", "--bauds", "19200", "--parities", "none", "--json"});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_EQ(ReadJson(run.out)["found"].items.size(), 0u) << run.out;
+    EXPECT_EQ(Json::parse(run.out).at("found").size(), 0u) << run.out;
 }
 
 TEST_F(Detect, APortThatDoesNotOpenIsNamedBeforeAnything) {

@@ -2,6 +2,7 @@
 // station folder, and reads and writes a controller that plcsim simulates on a pseudo-terminal
 // linked as the station's COM port.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,11 @@
 #include <vector>
 
 #include "host_station.h"
-#include "json_reader.h"
 #include "station_folder.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 namespace fs = std::filesystem;
 
@@ -396,21 +398,22 @@ TEST_F(EndToEnd, ReadGivesScriptsAJsonLinePerItem) {
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
-    const JsonValue word = ReadJson(lines[0]);
-    EXPECT_EQ(word["station"].number, 1);
-    EXPECT_EQ(word["address"].text, "N7:5");
-    EXPECT_EQ(word["value"].number, -2);
-    EXPECT_TRUE(word["ok"].boolean);
-    EXPECT_GT(word["ms"].number, 0);
-    EXPECT_FALSE(word.Has("step") || word.Has("error") || word.Has("round"));
-    EXPECT_EQ(ReadJson(lines[1])["value"].number, 1);
-    const JsonValue refused = ReadJson(lines[2]);
-    EXPECT_EQ(refused["address"].text, "N20:0");
-    EXPECT_EQ(refused["value"].kind, JsonValue::kNull);
-    EXPECT_FALSE(refused["ok"].boolean);
-    EXPECT_EQ(refused["step"].text, "WriteMedia");
-    EXPECT_TRUE(Contains(refused["error"].text, "the driver refused the address: N20:0"))
-        << refused["error"].text;
+    const Json word = Json::parse(lines[0]);
+    EXPECT_EQ(word.at("station").get<double>(), 1);
+    EXPECT_EQ(word.at("address").get<std::string>(), "N7:5");
+    EXPECT_EQ(word.at("value").get<double>(), -2);
+    EXPECT_TRUE(word.at("ok").get<bool>());
+    EXPECT_GT(word.at("ms").get<double>(), 0);
+    EXPECT_FALSE(word.contains("step") || word.contains("error") || word.contains("round"));
+    EXPECT_EQ(Json::parse(lines[1]).at("value").get<double>(), 1);
+    const Json refused = Json::parse(lines[2]);
+    EXPECT_EQ(refused.at("address").get<std::string>(), "N20:0");
+    EXPECT_TRUE(refused.at("value").is_null());
+    EXPECT_FALSE(refused.at("ok").get<bool>());
+    EXPECT_EQ(refused.at("step").get<std::string>(), "WriteMedia");
+    EXPECT_TRUE(
+        Contains(refused.at("error").get<std::string>(), "the driver refused the address: N20:0"))
+        << refused.at("error").get<std::string>();
 }
 
 TEST_F(EndToEnd, PollGivesJsonLinesAndAppendsCsvRows) {
@@ -423,9 +426,9 @@ TEST_F(EndToEnd, PollGivesJsonLinesAndAppendsCsvRows) {
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const JsonValue item = ReadJson(lines[i]);
-        EXPECT_EQ(item["round"].number, static_cast<double>(i / 2 + 1));
-        EXPECT_EQ(item["ok"].boolean, i % 2 == 0) << lines[i];
+        const Json item = Json::parse(lines[i]);
+        EXPECT_EQ(item.at("round").get<double>(), static_cast<double>(i / 2 + 1));
+        EXPECT_EQ(item.at("ok").get<bool>(), i % 2 == 0) << lines[i];
     }
     // A second poll appends to the file, under the same heading.
     run = Host({"poll", "1", "N7:1", "--count", "1", "--csv", csv});

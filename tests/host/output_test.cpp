@@ -1,15 +1,17 @@
 // df1host's output for scripts: JSON strings that stay valid whatever text they carry, an item's
 // JSON line and CSV row, and the time stamps on them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <string>
 
 #include "item_report.h"
-#include "json_reader.h"
 #include "json_text.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 struct Escape {
     const char* name;
@@ -46,7 +48,7 @@ TEST_P(JsonStrings, EscapeWhatJsonCannotCarryAsItIs) {
     const Escape& row = GetParam();
     const std::string json = JsonString(row.text);
     EXPECT_EQ(json, row.json);
-    EXPECT_EQ(ReadJson(json).text, row.readBack);
+    EXPECT_EQ(Json::parse(json).get<std::string>(), row.readBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, JsonStrings, ::testing::ValuesIn(kEscapes),
@@ -83,9 +85,9 @@ TEST(ItemReports, JsonLinesCarryTheFieldsInTheirOrder) {
               R"({"time":"2024-05-17T09:30:00.125Z","round":12,"station":3,"address":"T4:2.DN",)"
               R"("value":null,"ok":false,"step":"WriteMedia","error":"no controller answered )"
               R"j(within the time-out of 250 ms (17 bytes sent on COM1)","ms":250.500})j");
-    const JsonValue parsed = ReadJson(failed);
-    EXPECT_EQ(parsed["value"].kind, JsonValue::kNull);
-    EXPECT_EQ(parsed["error"].text, FailedPollItem().error);
+    const Json parsed = Json::parse(failed);
+    EXPECT_TRUE(parsed.at("value").is_null());
+    EXPECT_EQ(parsed.at("error").get<std::string>(), FailedPollItem().error);
 }
 
 TEST(ItemReports, CsvRowsLeaveTheValueOfAFailedItemEmpty) {
