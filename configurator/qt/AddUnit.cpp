@@ -7,89 +7,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <array>
-#include <charconv>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "DataUnit.h"
+#include "EditorFields.h"
 #include "FormStyle.h"
 #include "station_list_line.h"
 #include "station_record.h"
 
 namespace {
 
-// The edit boxes take at most 5 characters.
-constexpr int kEditLength = 5;
-// The node addresses that the up-down offers; it stops at both ends.
-constexpr int kFirstPlcAddress = 1;
-constexpr int kLastPlcAddress = 255;
-constexpr int kComPorts = 32;
 // The drop-down lists are 4 pixels wider than the layout's 73, so that their longest item,
 // "Micrologix", shows in full beside the drop-down arrow.
 constexpr int kListWidth = 77;
-// `dataBits` is chosen among 7 and 8, `stopBits` among 1 and 2.
-constexpr int kFirstDataBits = 7;
-constexpr int kFirstStopBits = 1;
-// What an edit box falls back to when it holds no integer.
-constexpr std::uint16_t kDefaultTimeoutMs = 1000;
 
-// The lists' own item texts, shown as they stand. Where they differ from the names of the list
-// line: "Odd " with one blank, and the baud rates and COM ports filled with blanks to five
-// characters.
-constexpr int kItemWidth = 5;
-const QStringList kDataBitsItems{"7", "8"};
-const QStringList kParityItems{"None", "Odd ", "Even"};
-const QStringList kStopBitsItems{"1", "2"};
-
-// The items of a list that shows the list line's names as they are.
-template <std::size_t N>
-QStringList ItemsOf(const std::array<const char*, N>& names) {
-    QStringList items;
-    for (const char* name : names) {
-        items.append(QString::fromLatin1(name));
+template <class Items>
+QStringList ItemsOf(const Items& items) {
+    QStringList list;
+    for (const auto& item : items) {
+        list.append(QString::fromStdString(std::string(item)));
     }
-    return items;
-}
-
-// "300  " to "9600 ", then "19200" to "115200".
-QStringList BaudItems() {
-    QStringList items;
-    for (const unsigned rate : kBaudRates) {
-        items.append(QString::number(rate).leftJustified(kItemWidth));
-    }
-    return items;
-}
-
-// "COM1 " to "COM9 ", then "COM10" to "COM32".
-QStringList ComItems() {
-    QStringList items;
-    for (int port = 1; port <= kComPorts; ++port) {
-        items.append(QStringLiteral("COM%1").arg(port).leftJustified(kItemWidth));
-    }
-    return items;
-}
-
-// An integer is an optional sign followed by decimal digits, nothing else. The value comes back
-// modulo 2^64, so that its low bits are those of the number in two's complement: -1 keeps all
-// bits set, 300 keeps 44 in its low byte.
-std::optional<std::uint64_t> ParseInteger(const QString& text) {
-    const std::string bytes = text.toStdString();
-    std::string_view digits = bytes;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    std::uint64_t value = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return negative ? 0 - value : value;
+    return list;
 }
 
 // Chooses item `index`, or no item when the list has none of that index.
@@ -117,15 +56,15 @@ TForm2::TForm2(QWidget* parent)
       IDedit(PlaceControl<QLineEdit>(this, "IDedit", {120, 5, 72, 21})),
       Bevel1(PlaceControl<QFrame>(this, "Bevel1", {0, 29, 201, 12})),
       Label1(PlaceControl<QLabel>(this, "Label1", {15, 40, 99, 13})),
-      ComNum(PlaceList(this, "ComNum", {120, 36, kListWidth, 21}, ComItems())),
+      ComNum(PlaceList(this, "ComNum", {120, 36, kListWidth, 21}, ItemsOf(ComItems()))),
       Label2(PlaceControl<QLabel>(this, "Label2", {15, 63, 86, 13})),
-      BR(PlaceList(this, "BR", {120, 59, kListWidth, 21}, BaudItems())),
+      BR(PlaceList(this, "BR", {120, 59, kListWidth, 21}, ItemsOf(BaudItems()))),
       Label3(PlaceControl<QLabel>(this, "Label3", {15, 88, 76, 13})),
-      DB(PlaceList(this, "DB", {120, 84, kListWidth, 21}, kDataBitsItems)),
+      DB(PlaceList(this, "DB", {120, 84, kListWidth, 21}, ItemsOf(kDataBitsItems))),
       Label4(PlaceControl<QLabel>(this, "Label4", {15, 111, 54, 13})),
-      P(PlaceList(this, "P", {120, 107, kListWidth, 21}, kParityItems)),
+      P(PlaceList(this, "P", {120, 107, kListWidth, 21}, ItemsOf(kParityItems))),
       Label5(PlaceControl<QLabel>(this, "Label5", {15, 136, 62, 13})),
-      SB(PlaceList(this, "SB", {120, 132, kListWidth, 21}, kStopBitsItems)),
+      SB(PlaceList(this, "SB", {120, 132, kListWidth, 21}, ItemsOf(kStopBitsItems))),
       Label6(PlaceControl<QLabel>(this, "Label6", {15, 159, 72, 13})),
       TimeOutEdit(PlaceControl<QLineEdit>(this, "TimeOutEdit", {120, 154, 73, 21})),
       Label7(PlaceControl<QLabel>(this, "Label7", {15, 184, 60, 13})),
@@ -231,15 +170,13 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 void TForm2::OkButClick() {
     if (currentIndex < stationList.size()) {
         StationEntry& entry = stationList[currentIndex];
-        const std::optional<std::uint64_t> id = ParseInteger(IDedit->text());
-        entry.stationId = id ? static_cast<std::uint8_t>(*id) : currentIndex;
+        entry.stationId = StoredStationId(IDedit->text().toStdString(), currentIndex);
         entry.comIndex = Chosen(ComNum);
         entry.baudCode = Chosen(BR);
         entry.parity = Chosen(P);
         entry.dataBits = static_cast<std::uint8_t>(Chosen(DB) + kFirstDataBits);
         entry.stopBits = static_cast<std::uint8_t>(Chosen(SB) + kFirstStopBits);
-        const std::optional<std::uint64_t> timeout = ParseInteger(TimeOutEdit->text());
-        entry.timeoutMs = timeout ? static_cast<std::uint16_t>(*timeout) : kDefaultTimeoutMs;
+        entry.timeoutMs = StoredTimeoutMs(TimeOutEdit->text().toStdString());
         PLCAddrPos->interpretText();
         entry.plcAddress = static_cast<std::uint8_t>(PLCAddrPos->value());
         entry.plcFamily = Chosen(PLCCombo);
