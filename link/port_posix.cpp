@@ -1,8 +1,9 @@
 // COM ports on a POSIX system: the port named COM<n> is the link "../COM<n>" beside the station
 // file when there is one (to a serial device or a pseudo-terminal), otherwise /dev/ttyS<n-1>.
-// Ports are opened non-blocking and held exclusively. A frame goes out in one write, and more
-// only when the output queue takes part of it; the reply wait polls the port for the time left,
-// so it ends as soon as bytes are in; bytes are read only when they have already arrived.
+// Ports are opened non-blocking and held exclusively, and run raw, with parity checked when the
+// line has parity; a USB adapter is asked for low latency. A frame goes out in one write, and
+// more only when the output queue takes part of it; the reply wait polls the port for the time
+// left, so it ends as soon as bytes are in; bytes are read only when they have already arrived.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -10,6 +11,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/serial.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +88,12 @@ bool SetLineSettings(termios& settings, const LineSettings& line) {
         return false;
     }
     cfmakeraw(&settings);
+    // No XON/XOFF either way: 0x11 and 0x13 are data bytes like any other.
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    // A byte that fails its parity check is neither dropped (IGNPAR) nor marked with a prefix
+    // (PARMRK): it arrives as 0x00, which spoils its frame's check, so that the frame is refused
+    // as any bad frame is. Without parity there is nothing to check.
+    settings.c_iflag &= ~static_cast<tcflag_t>(INPCK | IGNPAR | PARMRK);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     settings.c_cflag |= size->size | CREAD | CLOCAL;
     switch (line.parity) {
@@ -92,9 +101,11 @@ bool SetLineSettings(termios& settings, const LineSettings& line) {
             break;
         case kParityOdd:
             settings.c_cflag |= PARENB | PARODD;
+            settings.c_iflag |= INPCK;
             break;
         case kParityEven:
             settings.c_cflag |= PARENB;
+            settings.c_iflag |= INPCK;
             break;
         default:
             return false;
@@ -117,6 +128,21 @@ bool ApplyLineSettings(int descriptor, const LineSettings& line) {
     termios settings{};
     return tcgetattr(descriptor, &settings) == 0 && SetLineSettings(settings, line) &&
            tcsetattr(descriptor, TCSANOW, &settings) == 0;
+}
+
+// A USB serial adapter holds what it has received until its buffer fills or its latency timer
+// runs out, 16 ms by default on many, which would hold a short reply that long. Its driver takes
+// the low-latency flag as a request to hand bytes over at once. A port whose driver has no such
+// setting (a UART's may ignore it, a pseudo-terminal refuses the request) runs as it is.
+void AskForLowLatency([[maybe_unused]] int descriptor) {
+#if defined(__linux__)
+    serial_struct info{};
+    if (ioctl(descriptor, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY) != 0) {
+        return;
+    }
+    info.flags |= ASYNC_LOW_LATENCY;
+    ioctl(descriptor, TIOCSSERIAL, &info);
+#endif
 }
 
 // DTR and RTS stay down; a pseudo-terminal has no modem lines, which is not a failure.
@@ -172,6 +198,7 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
         return 0;
     }
     DropModemLines(descriptor);
+    AskForLowLatency(descriptor);
     // A port starts with an empty input queue, as a serial device does when it is opened: bytes
     // that came while another program, or an earlier load of this one, held the line (a late
     // reply to a request of theirs) would otherwise be taken as the reply to our first request.

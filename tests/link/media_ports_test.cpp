@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
 
 #include "media_fixture.h"
 
@@ -28,8 +30,9 @@ termios DeviceSettings(const PtyLine& line) {
     return settings;
 }
 
-TEST_F(MediaLineTest, TheFirstStationOnAPortSetsItUpRaw) {
+TEST_F(MediaLineTest, TheFirstStationOnAPortSetsItsLine) {
     // 19200 baud, two stop bits first; the second station's 9600 and one stop bit do not apply.
+    // (How every flag of the port is set: the table below.)
     ASSERT_EQ(OpenStations({WithLine(Station(3, kFamilySlc, 0), 6, 8, 2, 2),
                             WithLine(Station(4, kFamilySlc, 0), 5, 8, 0, 0)}),
               0);
@@ -37,14 +40,75 @@ TEST_F(MediaLineTest, TheFirstStationOnAPortSetsItUpRaw) {
     EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B19200));
     EXPECT_EQ(cfgetispeed(&settings), static_cast<speed_t>(B19200));
     EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
-    EXPECT_EQ(settings.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
-    EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
+    EXPECT_NE(settings.c_iflag & INPCK, 0u);
+}
+
+// One station's line settings and what the port must run with afterwards, whatever the last
+// program left in it.
+struct LineCase {
+    const char* name;
+    std::uint8_t baudCode;
+    std::uint8_t parity;
+    std::uint8_t stopBits;
+    speed_t speed;
+    bool parityChecked;  // INPCK
+    bool odd;            // PARODD, which a pseudo-terminal keeps while it drops PARENB
+    bool twoStopBits;
+};
+
+// The row's name stands for it in the test's output.
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MediaLineSettingsTest : public MediaLineTest,
+                              public ::testing::WithParamInterface<LineCase> {};
+
+// Everything a program could leave on the port that would change the bytes: XON/XOFF both ways,
+// parity errors dropped or marked, parity checked on a line without parity, bytes stripped to 7
+// bits, line ends translated, canonical input and echo, output processing, hardware flow control.
+void LeaveThePortCooked(const PtyLine& line) {
+    termios settings = DeviceSettings(line);
+    settings.c_iflag |= IXON | IXOFF | IXANY | IGNPAR | PARMRK | INPCK | ISTRIP | ICRNL | INLCR;
+    settings.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    settings.c_oflag |= OPOST;
+    settings.c_cflag |= CRTSCTS;
+    settings.c_cc[VMIN] = 1;
+    ASSERT_EQ(tcsetattr(line.device(), TCSANOW, &settings), 0);
+}
+
+TEST_P(MediaLineSettingsTest, OpenMediaSetsEveryFlagOfThePort) {
+    const LineCase& c = GetParam();
+    LeaveThePortCooked(line);
+    ASSERT_EQ(
+        OpenStations({WithLine(Station(3, kFamilySlc, 0), c.baudCode, 8, c.parity, c.stopBits)}),
+        0);
+    const termios settings = DeviceSettings(line);
+    EXPECT_EQ(cfgetospeed(&settings), c.speed);
+    EXPECT_EQ(cfgetispeed(&settings), c.speed);
+    EXPECT_EQ((settings.c_iflag & INPCK) != 0, c.parityChecked);
+    EXPECT_EQ((settings.c_cflag & PARODD) != 0, c.odd);
+    EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, c.twoStopBits);
+    // A byte with a parity error arrives as 0x00, neither dropped nor marked.
+    EXPECT_EQ(settings.c_iflag & (IGNPAR | PARMRK), 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(settings.c_iflag & (ISTRIP | ICRNL | INLCR | IGNCR), 0u);
     EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | ISTRIP), 0u);
     EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(settings.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
     EXPECT_EQ(settings.c_cc[VMIN], 0);
     EXPECT_EQ(settings.c_cc[VTIME], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MediaLineSettingsTest,
+    ::testing::Values(LineCase{"None9600OneStop", 5, 0, 0, B9600, false, false, false},
+                      LineCase{"Odd19200OneStop", 6, 1, 0, B19200, true, true, false},
+                      LineCase{"Even115200TwoStop", 9, 2, 2, B115200, true, false, true},
+                      LineCase{"Odd300TwoStop", 0, 1, 2, B300, true, true, true},
+                      LineCase{"None38400TwoStop", 7, 0, 2, B38400, false, false, true}),
+    [](const ::testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
 TEST_F(MediaLineTest, ABaudCodeOutsideTheTableRunsAt9600) {
     ASSERT_EQ(OpenStations({WithLine(Station(3, kFamilySlc, 0), 255, 8, 0, 0)}), 0);
