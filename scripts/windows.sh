@@ -21,8 +21,12 @@
 #   PLCSIM=PATH   a Linux plcsim to use; by default one is built in build-winhost
 #   DF1_WINE=0    build and check the files, but run nothing under Wine
 #   DF1_WINE32=0  run the 64-bit files under Wine, but not the 32-bit ones
+#   DF1_WINDOWS_BUILD=PREFIX  build in PREFIX-win64 and PREFIX-win32 (default: build, the
+#                 folders of the CMake presets)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/windows_files.sh
+prefix=${DF1_WINDOWS_BUILD:-build}
 
 jobs=$(nproc)
 passed=0
@@ -77,22 +81,29 @@ build() {
 
 started=$SECONDS
 for preset in win64 win32; do
-  if build "cross build $preset" "$preset.log" cmake --preset "$preset" &&
-    build "cross build $preset" "$preset.log" cmake --build --preset "$preset" -j "$jobs"; then
-    if grep -q "warning:" "$work/$preset.log"; then
+  status=0
+  cross_build "$preset" "$prefix-$preset" "$work/$preset.log" || status=$?
+  case $status in
+    0)
+      pass "cross build $preset: $(cd "$prefix-$preset/bin" &&
+        echo drevan.dll media0.dll df1host.exe)"
+      ;;
+    1)
+      tail -40 "$work/$preset.log"
+      fail "cross build $preset"
+      ;;
+    *)
       grep -A3 "warning:" "$work/$preset.log"
       fail "cross build $preset: the compiler warned"
-    else
-      pass "cross build $preset: $(cd "build-$preset/bin" && echo drevan.dll media0.dll df1host.exe)"
-    fi
-  fi
+      ;;
+  esac
 done
 echo "windows: cross builds took $((SECONDS - started)) s"
 [[ $failed == 0 ]] || finish
 
 source tests/windows/exports.sh
-check_windows_files x86_64 build-win64/bin x86_64-w64-mingw32-objdump
-check_windows_files i686 build-win32/bin i686-w64-mingw32-objdump
+check_windows_files x86_64 "$prefix-win64/bin" x86_64-w64-mingw32-objdump
+check_windows_files i686 "$prefix-win32/bin" i686-w64-mingw32-objdump
 
 if [[ ${DF1_WINE:-1} != 0 ]]; then
   started=$SECONDS
@@ -107,7 +118,7 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
   source tests/windows/wine.sh
   source tests/windows/i386_loader.sh
   if use_wine x86_64; then
-    run_wine_checks build-win64/bin "$(realpath "$plcsim")" "$(expected_exports x86_64)"
+    run_wine_checks "$prefix-win64/bin" "$(realpath "$plcsim")" "$(expected_exports x86_64)"
     stop_wine_checks
   else
     fail "wine64: no 64-bit Wine (wine64 and its wineserver) was found"
@@ -128,7 +139,7 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
         "DF1_WINE32=0 leaves them out on purpose."
     fi
   else
-    run_wine_checks build-win32/bin "$(realpath "$plcsim")" "$(expected_exports i686)"
+    run_wine_checks "$prefix-win32/bin" "$(realpath "$plcsim")" "$(expected_exports i686)"
     stop_wine_checks
     echo "windows: the 32-bit Wine run took $((SECONDS - started)) s"
   fi

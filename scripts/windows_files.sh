@@ -1,0 +1,50 @@
+# What scripts/windows.sh and scripts/package-windows.sh share: the cross build of the Windows
+# files, and the station folder that the package makes of them, packed into a zip archive.
+# Sourced; runs from the top of the tree.
+
+# The files of a station folder as the package lays them out, in the station folder's own terms:
+# the libraries and the configurator beside "DF1.cfg", df1host.exe in the host's folder below.
+package_files=(drevan.dll media0.dll korvel.exe README.txt host/df1host.exe)
+
+# cross_build PRESET DIR LOG: configures DIR from the CMake preset PRESET (win64 or win32) and
+# builds it, with the output of both steps in LOG. Returns 0 when it built without a warning, 1
+# when a step failed and 2 when the compiler warned.
+cross_build() {
+  local preset=$1 dir=$2 log=$3
+  { cmake --preset "$preset" -B "$dir" && cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1 ||
+    return 1
+  ! grep -q "warning:" "$log" || return 2
+}
+
+# pack_station BUILD ZIP: the station folder made of the files that the cross build in BUILD
+# left in BUILD/bin, packed into ZIP as one folder named as ZIP without ".zip". README.txt gets
+# Windows line ends and a byte-order mark, which tells every Notepad that the text is UTF-8.
+# media0.dll goes through BUILD's seal_module, which leaves a sealed file as it is. On a missing
+# file, says which and returns 1; ZIP is then not written.
+pack_station() {
+  local build=$1 zip=$2 name stage file status=0
+  name=$(basename "$zip" .zip)
+  for file in drevan.dll media0.dll korvel.exe df1host.exe; do
+    if [[ ! -f $build/bin/$file ]]; then
+      echo "pack_station: $build/bin/$file is missing: the cross build in $build made no $file," \
+        "and the package needs it" >&2
+      return 1
+    fi
+  done
+  local seal=$build/tools/build-machine/seal_module
+  if [[ ! -x $seal ]]; then
+    echo "pack_station: $seal is missing: the cross build in $build made no seal_module" >&2
+    return 1
+  fi
+  stage=$(mktemp -d -t df1-package.XXXXXX)
+  mkdir -p "$stage/$name/host"
+  cp "$build/bin/drevan.dll" "$build/bin/media0.dll" "$build/bin/korvel.exe" "$stage/$name/"
+  cp "$build/bin/df1host.exe" "$stage/$name/host/"
+  { printf '\xef\xbb\xbf' && sed 's/\r*$/\r/' packaging/windows/README.txt; } \
+    >"$stage/$name/README.txt" &&
+    "$seal" "$stage/$name/media0.dll" &&
+    (cd "$stage" && cmake -E tar cf "$name.zip" --format=zip "$name") &&
+    mkdir -p "$(dirname "$zip")" && mv "$stage/$name.zip" "$zip" || status=1
+  rm -rf "$stage"
+  return "$status"
+}

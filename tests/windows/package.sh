@@ -1,0 +1,91 @@
+# The Windows package on its user's path, under Wine: the zip archive made of a cross build is
+# unpacked into a folder of the Wine prefix's drive C:, the station list is made there, a COM port
+# of the prefix is mapped to a controller that plcsim simulates, and host\df1host.exe, run from
+# the unpacked folder's host\ subfolder, reads the controller's value. Sourced by scripts/windows.sh
+# after tests/windows/wine.sh, whose prefix, server and simulators it uses: run_package_checks
+# runs after run_wine_checks and before stop_wine_checks.
+
+# The controller's value that the read must bring back, and where it stands.
+package_port=COM7
+package_value=1803
+
+# run_package_checks BUILD: the checks on the package made of the cross build in BUILD.
+run_package_checks() {
+  local build=$1 zip=$wine_dir/df1-$wine_arch.zip name folder
+  name=$(basename "$zip" .zip)
+  if pack_station "$build" "$zip" 2>"$wine_dir/pack.err"; then
+    pass "$wine_label package: $(basename "$zip") made of $build"
+  else
+    fail "$wine_label package: $(basename "$zip") was not made: $(cat "$wine_dir/pack.err")"
+    return
+  fi
+
+  local unpacked
+  unpacked=$(mktemp -d "$WINEPREFIX/drive_c/station-XXXXXX")
+  if ! (cd "$unpacked" && cmake -E tar xf "$zip"); then
+    fail "$wine_label package: $(basename "$zip") does not unpack"
+    return
+  fi
+  folder=$unpacked/$name
+  check_package_contents "$folder"
+  make_package_stations "$folder" || return
+
+  local data=$wine_dir/package-data.txt
+  echo "N7:0 = $package_value" >"$data"
+  start_plcsim "$package_port" --family slc --node 5 --check crc --baud 19200 --data "$data" ||
+    return
+  # The mapping a Wine user makes for a serial device: a link in the prefix's dosdevices folder.
+  ln -sfn "$wine_dir/$package_port" "$WINEPREFIX/dosdevices/${package_port,,}"
+
+  local status=0 out err
+  run_windows_program "$folder/host" 60 df1host.exe read 1 N7:0 || status=$?
+  out=$(cat "$wine_dir/out")
+  err=$(cat "$wine_dir/err")
+  if [[ $status == 0 && $out == "N7:0 = $package_value" && -z $err ]]; then
+    pass "$wine_label package: host\\df1host.exe read 1 N7:0 in C:\\${unpacked##*/}\\$name\\host" \
+      "brings back the controller's $package_value"
+  else
+    fail "$wine_label package: host\\df1host.exe read 1 N7:0: exit status $status, expected 0"
+    printf '  output:\n%s\n  expected:\nN7:0 = %s\n  errors:\n%s\n' "$out" "$package_value" "$err"
+  fi
+}
+
+# The unpacked folder holds the package's files and nothing else; README.txt is for Notepad:
+# Windows line ends throughout, UTF-8 with a byte-order mark, no line wider than 100 columns.
+check_package_contents() {
+  local folder=$1 found want
+  found=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+  want=$(printf '%s\n' "${package_files[@]}" | sort)
+  if [[ $found == "$want" ]]; then
+    want=$(echo $want)
+    pass "$wine_label package: unpacks to $(basename "$folder")\\ with ${want//\//\\}"
+  else
+    fail "$wine_label package: unpacks to the files:" $found "; expected:" $want
+  fi
+
+  local readme=$folder/README.txt lines bare width
+  lines=$(wc -l <"$readme")
+  bare=$(grep -c -v $'\r$' "$readme" || true)
+  width=$(sed '1s/^\xef\xbb\xbf//; s/\r$//' "$readme" | LC_ALL=C.UTF-8 wc -L)
+  if [[ $(head -c 3 "$readme") == $'\xef\xbb\xbf' && $bare == 0 && $width -le 100 ]]; then
+    pass "$wine_label package: README.txt has a byte-order mark, $lines lines ending CR LF, at" \
+      "most $width columns"
+  else
+    fail "$wine_label package: README.txt: $bare of $lines lines without CR LF, $width columns" \
+      "wide, begins with bytes $(head -c 3 "$readme" | od -An -tx1)"
+  fi
+}
+
+# The station list in FOLDER, as the user makes it: station 1 on the controller's port.
+make_package_stations() {
+  local folder=$1 status=0
+  run_windows_program "$folder/host" 60 df1host.exe make-stations '..\DF1.cfg' \
+    "id=1 com=${package_port#COM} baud=19200 family=slc node=5 check=crc timeout=1000" ||
+    status=$?
+  if [[ $status == 0 && -s $folder/DF1.cfg ]]; then
+    pass "$wine_label package: DF1.cfg made in the station folder"
+  else
+    fail "$wine_label package: DF1.cfg was not made: exit status $status: $(cat "$wine_dir/err")"
+    return 1
+  fi
+}
