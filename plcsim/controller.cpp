@@ -58,13 +58,13 @@ Controller::Controller(const ControllerSettings& settings, DataTable table, PtyL
       table_(std::move(table)),
       line_(line),
       signals_(signals),
-      receiver_(settings.check),
+      receiver_(settings.check, settings.faults.embedded),
       faults_(settings.faults),
       output_(settings.nanosecondsPerCharacter),
       start_(std::chrono::steady_clock::now()) {}
 
 std::string Controller::FaultSummary() const {
-    return tally_.Summary(settings_.faults.AnyLinkFault());
+    return tally_.Summary(settings_.faults);
 }
 
 void Controller::Trace(const char* format, ...) {
@@ -145,7 +145,7 @@ bool Controller::HostOnTheLine(std::span<const std::uint8_t> bytes) {
               Describe(settings_.line).c_str());
         received_.clear();
     }
-    receiver_ = FrameReceiver(settings_.check);
+    receiver_ = FrameReceiver(settings_.check, settings_.faults.embedded);
     return false;
 }
 
@@ -204,7 +204,7 @@ std::int64_t Controller::TimerDueNs() const {
     if (settings_.ackWait && current_) {
         return ackDeadlineNs_;
     }
-    return queued_.empty() ? -1 : queued_.front().dueNs;
+    return queued_.empty() || queued_.front().held ? -1 : queued_.front().dueNs;
 }
 
 void Controller::OnTimer() {
@@ -262,7 +262,8 @@ void Controller::Handle(const Arrival& arrival) {
 }
 
 void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64_t inNs) {
-    const bool forThisNode = contents.size() >= kHeaderLength && contents[0] == settings_.node;
+    const bool forThisNode =
+        contents.size() >= kHeaderLength && (!settings_.checkNode || contents[0] == settings_.node);
     FaultDraw draw;
     bool sentAgain = false;
     if (refused_ && refused_->contents == contents) {
@@ -277,6 +278,7 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
             Trace(
                 "   duplicate: the SRC, CMD and TNS of the last message taken; "
                 "acknowledged and thrown away");
+            ReleaseHeld(inNs);
             Respond(kAck);
             return;
         }
@@ -289,6 +291,7 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
         Record(contents, dropped);
         return;
     }
+    ReleaseHeld(inNs);
     if (!forThisNode) {
         if (contents.size() < kHeaderLength) {
             Trace("   frame too short for a command: acknowledged, not answered");
@@ -303,17 +306,26 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
     if (draw.nakRequest && !sentAgain) {
         Trace("   fault: request taken as corrupted, refused with NAK");
         refused_ = RefusedRequest{contents, draw};
-        Respond(kNak);
+        RespondToRequest(kNak, draw.loseResponse);
         return;
     }
 
     lastTaken_ = MessageId{contents[1], contents[2], Tns(contents)};
+    // A response is lost once: the one to a request sent again after a lost DLE NAK arrives.
+    const bool loseResponse = draw.loseResponse && !sentAgain && !draw.noAck;
+    draw.loseResponse = draw.loseResponse && (sentAgain || !draw.noAck);
+    // The response rides in the reply only when the reply is the next frame out, at once.
+    draw.embedded = draw.embedded && !draw.noAck && !loseResponse && queued_.empty() &&
+                    !(settings_.ackWait && current_) && !draw.delay && !draw.holdReply;
     if (draw.noAck) {
         Trace("   fault: no DLE ACK for the request");
+    } else if (draw.embedded) {
+        lastResponse_ = kAck;
     } else {
-        Respond(kAck);
+        RespondToRequest(kAck, loseResponse);
     }
-    const auto node = static_cast<std::uint8_t>(settings_.node);
+    // The controller answers as the node that the command names: its own, unless it ignores it.
+    const std::uint8_t node = contents[0];
     std::vector<std::uint8_t> answer;
     if (draw.errorSts) {
         // Refused: the command is not carried out.
@@ -344,13 +356,58 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
     if (draw.delay) {
         Trace("   fault: reply held back %u ms", draw.delayMs);
     }
+    if (draw.holdReply) {
+        Trace("   fault: reply held back until the next request is in");
+    }
+    // Whatever goes out for this request goes out in turn; the first frame carries the embedded
+    // DLE ACK.
+    bool embedAck = draw.embedded;
+    const auto queue = [&](std::vector<std::uint8_t> frame, std::string what, bool corrupt,
+                           bool loseAck) {
+        Queue(Reply{.frame = std::move(frame),
+                    .what = std::move(what),
+                    .dueNs = dueNs,
+                    .held = draw.holdReply,
+                    .corruptFirst = corrupt,
+                    .loseAck = loseAck,
+                    .embedAck = embedAck});
+        embedAck = false;
+    };
     if (draw.stale) {
         Trace("   fault: the reply to the request before goes out again first");
-        Queue(Reply{earlier, "earlier reply again", dueNs, false, false});
+        queue(earlier, "earlier reply again", false, false);
+    }
+    if (draw.sendCommand) {
+        commandTns_ = (commandTns_ + 1) & 0xFFFF;
+        const std::vector<std::uint8_t> command = OwnCommand(contents[1], node, commandTns_);
+        char what[64];
+        std::snprintf(what, sizeof what, "command TNS %04X of its own, a typed read of N7:0",
+                      commandTns_);
+        Trace("   fault: a command of its own goes out first: %s", DescribeFrame(command).c_str());
+        queue(BuildFrame(command, settings_.check), what, false, false);
     }
     char what[48];
     std::snprintf(what, sizeof what, "reply STS %02X TNS %04X", answer[3], Tns(answer));
-    Queue(Reply{BuildFrame(answer, settings_.check), what, dueNs, draw.corrupt, draw.loseAck});
+    queue(BuildFrame(answer, settings_.check), what, draw.corrupt, draw.loseAck);
+}
+
+void Controller::RespondToRequest(std::uint8_t symbol, bool lost) {
+    if (!lost) {
+        Respond(symbol);
+        return;
+    }
+    lastResponse_ = symbol;
+    Trace("   fault: the %s for the request is lost on the line", symbol == kAck ? "ACK" : "NAK");
+}
+
+void Controller::ReleaseHeld(std::int64_t inNs) {
+    for (Reply& reply : queued_) {
+        if (reply.held) {
+            Trace("   %s held for the next request: it goes out now", reply.what.c_str());
+            reply.held = false;
+            reply.dueNs = std::max(reply.dueNs, inNs);
+        }
+    }
 }
 
 void Controller::Queue(Reply reply) {
@@ -366,13 +423,17 @@ void Controller::SendNextReply() {
     queued_.pop_front();
     naks_ = 0;
     enqs_ = 0;
+    std::vector<std::uint8_t> bytes = current_->frame;
+    std::string what = current_->what;
     if (current_->corruptFirst) {
-        std::vector<std::uint8_t> spoiled = current_->frame;
-        spoiled.back() = static_cast<std::uint8_t>(spoiled.back() ^ 0xFF);
-        SendReply(spoiled, current_->what + ", check corrupted");
-    } else {
-        SendReply(current_->frame, current_->what);
+        bytes.back() = static_cast<std::uint8_t>(bytes.back() ^ 0xFF);
+        what += ", check corrupted";
     }
+    if (current_->embedAck) {
+        bytes = EmbedResponse(bytes, kAck, kHeaderLength);
+        what += ", the request's ACK inside";
+    }
+    SendReply(bytes, what);
 }
 
 void Controller::SendReply(std::span<const std::uint8_t> bytes, const std::string& what) {
@@ -452,6 +513,7 @@ void Controller::SettleRefused() {
     }
     FaultDraw refused;
     refused.nakRequest = true;
+    refused.loseResponse = refused_->draw.loseResponse;
     Record(refused_->contents, refused);
     refused_.reset();
 }

@@ -3,14 +3,21 @@
 // As a receiver it acknowledges every good frame with DLE ACK at once, refuses a frame it cannot
 // take with DLE NAK, and answers the host's DLE ENQ with its last response (DLE NAK before any).
 // A message whose SRC, CMD and TNS equal those of the last message it took is the host's
-// retransmission of it: acknowledged and thrown away, with no second reply. Only good frames
-// addressed to this node and acknowledged count as taken.
+// retransmission of it: acknowledged and thrown away, with no second reply. A MicroLogix or an
+// SLC 5/0x on a point-to-point line answers whatever node a command names, with the command's
+// DST and SRC exchanged; with `checkNode` (a station behind a DH-485 or DH+ interface module, and
+// the PLC-5) only frames addressed to this node are answered, and others are acknowledged alone.
 //
 // As a transmitter it has one reply outstanding at a time. After a reply it waits for the host's
 // DLE ACK up to the ACK time-out, then asks with DLE ENQ, up to three times; the host's answer
 // settles it (DLE ACK: done, DLE NAK: sent again). A DLE NAK brings the reply again, up to three
 // times. After the third NAK or the third unanswered ENQ the reply is given up. Replies wait
-// their turn in a queue, in the order of their requests, while requests keep being taken.
+// their turn in a queue, in the order of their requests, while requests keep being taken. A
+// command frame of its own (a fault) and a reply sent again (a fault) wait their turn the same way.
+//
+// With embedded responses, the DLE ACK for a request whose reply goes out at once travels inside
+// that reply frame, after its header, outside the frame's check; and a DLE ACK or DLE NAK inside
+// the host's frames is taken as the host's response.
 //
 // One loop does everything: it polls the line and the stop signals with a time-out that ends at
 // the next thing due (a held-back reply, the ACK time-out, the next paced byte out, a byte from the
@@ -36,6 +43,8 @@ namespace plcsim {
 
 struct ControllerSettings {
     unsigned node = 1;
+    // Off: frames for any node are answered, as the reply to the node they name.
+    bool checkNode = false;
     CheckKind check = CheckKind::kBcc;
     // The controller's port settings: bytes that the host sends at other settings arrive garbled.
     LineSettings line;
@@ -74,12 +83,16 @@ class Controller {
         std::string bytes;  // its line bytes, for the trace
         std::int64_t inNs;
     };
+    // A frame that plcsim sends and that waits for the host's DLE ACK: a reply, a reply sent
+    // again, or a command of its own.
     struct Reply {
         std::vector<std::uint8_t> frame;  // its line bytes
         std::string what;                 // "reply STS 00 TNS 0005", for the trace
         std::int64_t dueNs = 0;           // not out before then: an answer held back
+        bool held = false;                // not out before the next request is in
         bool corruptFirst = false;        // the first sending goes out with a wrong check
         bool loseAck = false;             // the host's first DLE ACK of it is lost
+        bool embedAck = false;            // the first sending carries the request's DLE ACK
     };
     // What makes a message the same message again.
     struct MessageId {
@@ -113,6 +126,10 @@ class Controller {
     void TakeAck(const Arrival& arrival);
     void TakeNak(const Arrival& arrival);
     void TakeEnq(const Arrival& arrival);
+    // Sends the response to a request, or, when `lost`, only remembers it for DLE ENQ.
+    void RespondToRequest(std::uint8_t symbol, bool lost);
+    // The replies held for the next request go out from `inNs` on.
+    void ReleaseHeld(std::int64_t inNs);
     void Queue(Reply reply);
     void SendNextReply();
     void AckTimedOut();
@@ -145,6 +162,7 @@ class Controller {
     std::optional<MessageId> lastTaken_;
     std::optional<RefusedRequest> refused_;
     std::vector<std::uint8_t> lastAnswer_;  // the last reply built, as it was before any fault
+    unsigned commandTns_ = 0;               // the TNS of the last command of its own
 
     std::deque<Reply> queued_;      // replies waiting for their turn, in order
     std::optional<Reply> current_;  // the reply sent last, until it is acknowledged or given up

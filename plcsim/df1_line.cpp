@@ -57,6 +57,26 @@ std::vector<std::uint8_t> BuildFrame(std::span<const std::uint8_t> contents, Che
     return line;
 }
 
+std::vector<std::uint8_t> EmbedResponse(std::span<const std::uint8_t> frame, std::uint8_t symbol,
+                                        std::size_t afterContents) {
+    // Past DLE STX, a DLE is either the first of a doubled pair or the start of DLE ETX.
+    std::size_t at = 2;
+    for (std::size_t taken = 0; taken < afterContents && at < frame.size(); ++taken) {
+        if (frame[at] == kDle) {
+            if (at + 1 >= frame.size() || frame[at + 1] != kDle) {
+                break;
+            }
+            ++at;
+        }
+        ++at;
+    }
+    std::vector<std::uint8_t> line(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(at));
+    line.push_back(kDle);
+    line.push_back(symbol);
+    line.insert(line.end(), frame.begin() + static_cast<std::ptrdiff_t>(at), frame.end());
+    return line;
+}
+
 bool FrameReceiver::Feed(std::uint8_t byte, LineEvent& event) {
     switch (state_) {
         case State::kIdle:
@@ -109,6 +129,11 @@ bool FrameReceiver::Feed(std::uint8_t byte, LineEvent& event) {
                 checkCount_ = 0;
                 state_ = State::kCheck;
                 return false;
+            }
+            if (embeddedResponses_ && (byte == kAck || byte == kNak)) {
+                state_ = State::kContents;
+                event = {byte == kAck ? LineEvent::kAck : LineEvent::kNak, {}, {}};
+                return true;
             }
             if (byte == kStx) {
                 // A new frame begins before the old one ended: the old one is lost.

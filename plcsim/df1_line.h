@@ -33,6 +33,13 @@ std::uint16_t Crc(std::span<const std::uint8_t> contents);
 // (the CRC low byte first). The check bytes are never doubled.
 std::vector<std::uint8_t> BuildFrame(std::span<const std::uint8_t> contents, CheckKind check);
 
+// `frame`'s line bytes with the response symbol DLE `symbol` inserted after the first
+// `afterContents` bytes of its contents (before DLE ETX when it has fewer), never between the two
+// bytes of a doubled DLE: a response embedded in a frame, which is no part of its contents or
+// its check.
+std::vector<std::uint8_t> EmbedResponse(std::span<const std::uint8_t> frame, std::uint8_t symbol,
+                                        std::size_t afterContents);
+
 // What a run of line bytes amounted to.
 struct LineEvent {
     enum Kind {
@@ -48,10 +55,13 @@ struct LineEvent {
 };
 
 // Takes line bytes one at a time and reports each frame or link symbol as its last byte arrives.
-// Bytes outside a frame that form no link symbol are passed over.
+// Bytes outside a frame that form no link symbol are passed over. With `embeddedResponses`, a
+// DLE ACK or DLE NAK inside a frame is reported as that symbol and the frame goes on; without,
+// it spoils the frame.
 class FrameReceiver {
   public:
-    explicit FrameReceiver(CheckKind check) : check_(check) {}
+    FrameReceiver(CheckKind check, bool embeddedResponses)
+        : check_(check), embeddedResponses_(embeddedResponses) {}
 
     // True when `byte` completed an event, which is then in `event`.
     bool Feed(std::uint8_t byte, LineEvent& event);
@@ -63,6 +73,7 @@ class FrameReceiver {
     bool Fail(LineEvent& event, const char* reason);
 
     CheckKind check_;
+    bool embeddedResponses_;
     State state_ = State::kIdle;
     std::vector<std::uint8_t> contents_;
     std::uint8_t checkBytes_[2] = {0, 0};

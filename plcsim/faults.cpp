@@ -13,6 +13,10 @@ constexpr std::uint8_t kErrorStatuses[] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0
 constexpr std::uint8_t kExtendedStatus = 0xF0;
 constexpr std::uint8_t kExtUnusableAddress = 0x06;
 constexpr std::uint8_t kReplyBit = 0x40;
+// A command's CMD (no reply bit) and STS, and after the TNS a typed read (FNC A2) of two bytes
+// from file 7, type integer (89), element 0, sub-element 0.
+constexpr std::uint8_t kCommandAndStatus[] = {0x0F, 0x00};
+constexpr std::uint8_t kTypedReadOfN7_0[] = {0xA2, 0x02, 0x07, 0x89, 0x00, 0x00};
 constexpr std::uint16_t kTnsChange = 0xA55A;
 
 }  // namespace
@@ -34,6 +38,12 @@ FaultDraw FaultSource::Next() {
     // were recorded with.
     draw.nakRequest = roll(rates_.nakRequest);
     draw.loseAck = roll(rates_.loseAck);
+    // Drawn only when switched on, so that a seed gives the faults above the same run as before.
+    const auto rollIfOn = [&roll](unsigned percent) { return percent > 0 && roll(percent); };
+    draw.loseResponse = rollIfOn(rates_.loseResponse);
+    draw.sendCommand = rollIfOn(rates_.sendCommand);
+    draw.holdReply = rollIfOn(rates_.holdReply);
+    draw.embedded = rates_.embedded;
     ++drawn_;
     if (drawn_ < rates_.firstStruck || drawn_ > rates_.lastStruck) {
         return FaultDraw{};
@@ -50,6 +60,15 @@ std::vector<std::uint8_t> ErrorReply(const std::vector<std::uint8_t>& request, s
         reply.push_back(kExtUnusableAddress);
     }
     return reply;
+}
+
+std::vector<std::uint8_t> OwnCommand(std::uint8_t destination, std::uint8_t source, unsigned tns) {
+    std::vector<std::uint8_t> command = {destination, source};
+    command.insert(command.end(), std::begin(kCommandAndStatus), std::end(kCommandAndStatus));
+    command.push_back(static_cast<std::uint8_t>(tns & 0xFF));
+    command.push_back(static_cast<std::uint8_t>((tns >> 8) & 0xFF));
+    command.insert(command.end(), std::begin(kTypedReadOfN7_0), std::end(kTypedReadOfN7_0));
+    return command;
 }
 
 void ChangeTns(std::vector<std::uint8_t>& reply) {
@@ -75,18 +94,37 @@ std::string FaultTally::Add(const FaultDraw& applied) {
     name(applied.noAck, noAck, "no-ack");
     name(applied.nakRequest, nakRequest, "nak-request");
     name(applied.loseAck, loseAck, "lose-ack");
+    name(applied.loseResponse, loseResponse, "lose-response");
+    name(applied.sendCommand, sendCommand, "send-command");
+    name(applied.holdReply, holdReply, "hold-reply");
+    name(applied.embedded, embedded, "embedded");
     return names.empty() ? "-" : names;
 }
 
-std::string FaultTally::Summary(bool withLinkFaults) const {
+std::string FaultTally::Summary(const FaultRates& rates) const {
     std::string text = "plcsim faults: " + std::to_string(requests) + " requests; drop " +
                        std::to_string(drop) + ", corrupt " + std::to_string(corrupt) + ", delay " +
                        std::to_string(delay) + ", no-ack " + std::to_string(noAck) +
                        ", error-sts " + std::to_string(errorSts) + ", wrong-tns " +
                        std::to_string(wrongTns) + ", stale " + std::to_string(stale);
-    if (withLinkFaults) {
+    if (rates.nakRequest + rates.loseAck > 0) {
         text +=
             ", nak-request " + std::to_string(nakRequest) + ", lose-ack " + std::to_string(loseAck);
+    }
+    const struct {
+        bool on;
+        const char* name;
+        unsigned long count;
+    } later[] = {
+        {rates.loseResponse > 0, "lose-response", loseResponse},
+        {rates.sendCommand > 0, "send-command", sendCommand},
+        {rates.holdReply > 0, "hold-reply", holdReply},
+        {rates.embedded, "embedded", embedded},
+    };
+    for (const auto& fault : later) {
+        if (fault.on) {
+            text += std::string(", ") + fault.name + " " + std::to_string(fault.count);
+        }
     }
     return text;
 }

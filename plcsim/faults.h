@@ -20,6 +20,12 @@ struct FaultRates {
     unsigned stale = 0;       // the reply to the request before goes out again ahead of this one's
     unsigned nakRequest = 0;  // request taken as corrupted: refused with DLE NAK once
     unsigned loseAck = 0;     // the host's DLE ACK for the reply lost, so the reply is asked about
+    unsigned loseResponse = 0;  // the DLE ACK or DLE NAK for the request lost; ENQ still gets it
+    unsigned sendCommand = 0;   // a command frame of its own to the host, ahead of the reply
+    unsigned holdReply = 0;     // the reply held back until the next request is in
+    // The DLE ACK for a request goes inside the reply frame when the reply goes out at once: the
+    // channel's embedded-responses option rather than a fault, limited to the same requests.
+    bool embedded = false;
     unsigned delayMinMs = 500;
     unsigned delayMaxMs = 500;
     unsigned seed = 1;
@@ -29,10 +35,9 @@ struct FaultRates {
     unsigned long lastStruck = ~0UL;
 
     bool Any() const {
-        return drop + corrupt + delay + noAck + errorSts + wrongTns + stale > 0 || AnyLinkFault();
+        return drop + corrupt + delay + noAck + errorSts + wrongTns + stale > 0 ||
+               nakRequest + loseAck + loseResponse + sendCommand + holdReply > 0 || embedded;
     }
-    // The faults of the link's acknowledgements, which have counts of their own in the summary.
-    bool AnyLinkFault() const { return nakRequest + loseAck > 0; }
 };
 
 // The faults drawn for one request.
@@ -46,6 +51,10 @@ struct FaultDraw {
     bool stale = false;
     bool nakRequest = false;
     bool loseAck = false;
+    bool loseResponse = false;
+    bool sendCommand = false;
+    bool holdReply = false;
+    bool embedded = false;
     unsigned delayMs = 0;
     std::uint8_t status = 0;  // the STS of an error reply
 };
@@ -69,6 +78,10 @@ class FaultSource {
 std::vector<std::uint8_t> ErrorReply(const std::vector<std::uint8_t>& request, std::uint8_t node,
                                      std::uint8_t status);
 
+// The command that a controller's own message instruction sends to the node `destination`: a
+// typed read of one word, N7:0, numbered `tns`, from the node `source`. Contents from DST on.
+std::vector<std::uint8_t> OwnCommand(std::uint8_t destination, std::uint8_t source, unsigned tns);
+
 // Changes the TNS of `reply` (contents from DST on) by an exclusive-or with 0xA55A: the result
 // lies at least 23206 away from the true TNS either way, so it cannot be taken for the reply to
 // any request near this one.
@@ -86,13 +99,17 @@ struct FaultTally {
     unsigned long stale = 0;
     unsigned long nakRequest = 0;
     unsigned long loseAck = 0;
+    unsigned long loseResponse = 0;
+    unsigned long sendCommand = 0;
+    unsigned long holdReply = 0;
+    unsigned long embedded = 0;
 
     // Counts the faults applied to one request and names them: "drop", "delay=80,corrupt", "-".
     std::string Add(const FaultDraw& applied);
-    // "plcsim faults: 2000 requests; drop 41, corrupt 38, ..." for the end of a run. The counts of
-    // nak-request and lose-ack follow with `withLinkFaults`, so that the line of a run without
-    // them keeps the fields that the soak reads.
-    std::string Summary(bool withLinkFaults) const;
+    // "plcsim faults: 2000 requests; drop 41, corrupt 38, ..." for the end of a run: the counts of
+    // the first seven always, those of the faults added since only when `rates` switch them on
+    // (nak-request and lose-ack together), so that the line of a run without them stays as it was.
+    std::string Summary(const FaultRates& rates) const;
 };
 
 }  // namespace plcsim

@@ -1,16 +1,23 @@
 // plcsim: one controller on a pseudo-terminal, answering a DF1 host as a MicroLogix, SLC 5/0x
 // or PLC-5 would.
 //
-//   plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]
+//   plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check-node] [--check bcc|crc]
 //          [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]
 //          [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait] [--no-nak]
+//          [--embedded-responses]
 //          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]
-//          [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]
-//          [--nak-request PCT] [--lose-ack PCT] [--fault-requests N|FIRST-LAST]
-//          [--fault-log FILE]
+//          [--hold-reply PCT] [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]
+//          [--nak-request PCT] [--lose-ack PCT] [--lose-response PCT] [--send-command PCT]
+//          [--fault-requests N|FIRST-LAST] [--fault-log FILE]
 //
 // It prints "plcsim ready: ..." on standard output once the link is in place, and runs until it
 // is sent SIGTERM or SIGINT, when it removes the link.
+//
+// A MicroLogix and a full-duplex SLC 5/03 or later are end devices on a point-to-point line: they
+// answer a command whatever its DST, with DST and SRC exchanged. plcsim does so for the families
+// micrologix and slc; --check-node makes it answer only frames for its --node (acknowledged, the
+// others pass unanswered), as a station behind a DH-485 or DH+ interface module does. The family
+// plc5 always checks its node.
 //
 // The line runs as the controllers' link layer does (controller.h): every good frame is
 // acknowledged at once, a frame that cannot be taken is refused with DLE NAK, DLE ENQ is answered
@@ -20,20 +27,28 @@
 // NAK, three times at most, then given up. Each of these can be switched off:
 // --no-duplicate-detection answers a repeated message again, --no-ack-wait sends every reply as
 // soon as it is ready without waiting for any DLE ACK, and --no-nak passes over a frame that
-// cannot be taken in silence (and a DLE ENQ before any response).
+// cannot be taken in silence (and a DLE ENQ before any response). --embedded-responses is the
+// channel option of that name: the DLE ACK for a request whose reply goes out at once travels
+// inside the reply frame, after its header and outside its check, rather than before it, and a
+// DLE ACK or DLE NAK inside the host's frames is taken as its response.
 //
 // The fault options inject, in percent of the requests, a request lost in silence (--drop), a
 // reply sent with a wrong check, whole again when the host NAKs it (--corrupt), a reply held back
-// while the line goes on (--delay, for --delay-ms or a time drawn from MIN-MAX), a request whose
-// DLE ACK is left out (--no-ack), a command refused with an error STS (--error-sts), a reply with
-// a TNS of no recent request (--wrong-tns), the reply to the request before sent again ahead of
-// this one's, a frame of its own that waits for its DLE ACK like any reply (--stale), a request
-// taken as corrupted and refused with DLE NAK once, taken when it is sent again (--nak-request),
-// and the host's DLE ACK for the reply lost, so that plcsim asks with DLE ENQ (--lose-ack), drawn
-// from --seed; --fault-requests lets only the requests so numbered (from 1) meet them. With any
-// of them on, plcsim prints a count of each as it stops; --fault-log writes
-// one line for each request taken: its number from 1, its TNS and the faults applied to it ("-" for
-// none).
+// while the line goes on (--delay, for --delay-ms or a time drawn from MIN-MAX), a reply held
+// back until the next request is in, when it goes out ahead of that request's reply
+// (--hold-reply), a request whose DLE ACK is left out (--no-ack), a command refused with an error
+// STS (--error-sts), a reply with a TNS of no recent request (--wrong-tns), the reply to the
+// request before sent again ahead of this one's, a frame of its own that waits for its DLE ACK
+// like any reply (--stale), a request taken as corrupted and refused with DLE NAK once, taken when
+// it is sent again (--nak-request), the host's DLE ACK for the reply lost, so that plcsim asks
+// with DLE ENQ (--lose-ack), the DLE ACK or DLE NAK for the request lost on the line, which a DLE
+// ENQ still gets as the last response (--lose-response), and a command frame of plcsim's own
+// ahead of the reply, addressed to the host (a typed read of N7:0, with the reply bit clear, as a
+// MSG instruction sends), which waits for the host's DLE ACK like any frame and expects no reply
+// (--send-command), drawn from --seed; --fault-requests lets only the requests so numbered (from
+// 1) meet them, and the embedded responses too. With any of them on, plcsim prints a count of each
+// as it stops; --fault-log writes one line for each request taken: its number from 1, its TNS and
+// the faults applied to it ("-" for none; "embedded" for a DLE ACK that went inside the reply).
 //
 // --baud paces the line both ways: a byte from the host counts as in only when it could have
 // crossed the line at that rate after the one before it, and each byte of an answer goes out
@@ -71,13 +86,18 @@ using plcsim::CheckKind;
 constexpr int kUsageError = 2;
 
 const char kUsage[] =
-    "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check bcc|crc]\n"
-    "              [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]\n"
-    "              [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait] [--no-nak]\n"
+    "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check-node]\n"
+    "              [--check bcc|crc] [--data FILE] [--baud RATE] [--framing 8N1] [--trace]\n"
+    "              [--stats] [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait]\n"
+    "              [--no-nak] [--embedded-responses]\n"
     "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]\n"
-    "              [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]\n"
-    "              [--nak-request PCT] [--lose-ack PCT] [--fault-requests N|FIRST-LAST]\n"
-    "              [--fault-log FILE]\n"
+    "              [--hold-reply PCT] [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT]\n"
+    "              [--stale PCT] [--nak-request PCT] [--lose-ack PCT] [--lose-response PCT]\n"
+    "              [--send-command PCT] [--fault-requests N|FIRST-LAST] [--fault-log FILE]\n"
+    "  --check-node              answer only frames for --node, as a station behind a DH-485 or\n"
+    "                            DH+ interface module; a MicroLogix or SLC 5/0x on its own line\n"
+    "                            answers any node, with DST and SRC exchanged (plc5 always "
+    "checks)\n"
     "  --baud RATE, --framing 8N1  the controller's port settings (framing: data bits 7 or 8,\n"
     "                            parity N, E or O, stop bits 1 or 2; default 8N1). --baud\n"
     "                            paces the line at RATE. Bytes from a host whose port is set\n"
@@ -92,11 +112,33 @@ const char kUsage[] =
     "                            one taken, rather than acknowledge it and throw it away\n"
     "  --no-ack-wait             send every reply as soon as it is ready, waiting for no DLE ACK\n"
     "  --no-nak                  pass over a frame that cannot be taken in silence, rather than\n"
-    "                            refuse it with DLE NAK\n";
+    "                            refuse it with DLE NAK\n"
+    "  --embedded-responses      put the DLE ACK for a request inside its reply frame when the\n"
+    "                            reply goes out at once; take a DLE ACK or DLE NAK inside the\n"
+    "                            host's frames as its response\n"
+    "  faults, each in percent of the requests (0 to 100), drawn from --seed:\n"
+    "  --drop                    the request is lost: no DLE ACK, no reply\n"
+    "  --corrupt                 the reply goes out with a wrong check, whole when sent again\n"
+    "  --delay, --delay-ms       the reply is held back MS, or a time from MIN to MAX (500)\n"
+    "  --hold-reply              the reply is held back until the next request is in\n"
+    "  --no-ack                  the request's DLE ACK is left out; the reply comes\n"
+    "  --error-sts               the command is refused with an error STS\n"
+    "  --wrong-tns               the reply carries the TNS of no recent request\n"
+    "  --stale                   the reply to the request before goes out again first\n"
+    "  --nak-request             the request is refused with DLE NAK once\n"
+    "  --lose-ack                the host's DLE ACK for the reply is lost: plcsim asks with ENQ\n"
+    "  --lose-response           the DLE ACK or DLE NAK for the request is lost on the line; a\n"
+    "                            DLE ENQ still gets it\n"
+    "  --send-command            a command frame of plcsim's own (a typed read of N7:0) goes to\n"
+    "                            the host ahead of the reply and waits for its DLE ACK\n"
+    "  --fault-requests N|FIRST-LAST  only the requests so numbered, from 1, meet the faults and\n"
+    "                            the embedded responses\n"
+    "  --fault-log FILE          a line per request taken: its number, its TNS, its faults\n";
 
 struct Options {
     std::string link;
     plcsim::Family family = plcsim::Family::kSlc;
+    bool checkNode = false;
     std::string dataFile;
     bool stats = false;
     std::string faultLog;
@@ -145,6 +187,10 @@ bool ParseSwitch(std::string_view option, Options& options) {
         controller.ackWait = false;
     } else if (option == "--no-nak") {
         controller.nak = false;
+    } else if (option == "--check-node") {
+        options.checkNode = true;
+    } else if (option == "--embedded-responses") {
+        controller.faults.embedded = true;
     } else {
         return false;
     }
@@ -211,6 +257,8 @@ Options ParseOptions(int argc, char** argv) {
                 dash == std::string_view::npos
                     ? faults.delayMinMs
                     : Number(option, value.substr(dash + 1), faults.delayMinMs, 60'000);
+        } else if (option == "--hold-reply") {
+            faults.holdReply = Number(option, value, 0, 100);
         } else if (option == "--no-ack") {
             faults.noAck = Number(option, value, 0, 100);
         } else if (option == "--error-sts") {
@@ -223,6 +271,10 @@ Options ParseOptions(int argc, char** argv) {
             faults.nakRequest = Number(option, value, 0, 100);
         } else if (option == "--lose-ack") {
             faults.loseAck = Number(option, value, 0, 100);
+        } else if (option == "--lose-response") {
+            faults.loseResponse = Number(option, value, 0, 100);
+        } else if (option == "--send-command") {
+            faults.sendCommand = Number(option, value, 0, 100);
         } else if (option == "--fault-requests") {
             const auto dash = value.find('-');
             faults.firstStruck = Number(option, value.substr(0, dash), 1, 0xFFFFFFFFu);
@@ -240,6 +292,7 @@ Options ParseOptions(int argc, char** argv) {
     if (options.link.empty()) {
         UsageError("--link PATH is required: where to link the pseudo-terminal");
     }
+    controller.checkNode = options.checkNode || options.family == plcsim::Family::kPlc5;
     if (const plcsim::LineSettings& line = controller.line; line.baud != 0) {
         const unsigned bits = 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
         controller.nanosecondsPerCharacter = static_cast<long>(1'000'000'000ULL * bits / line.baud);
@@ -291,8 +344,9 @@ int main(int argc, char** argv) {
         }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("plcsim ready: %s -> %s (%s, node %u, %s)\n", options.link.c_str(),
+    std::printf("plcsim ready: %s -> %s (%s, node %u%s, %s)\n", options.link.c_str(),
                 line.device.c_str(), plcsim::FamilyName(options.family), options.controller.node,
+                options.controller.checkNode ? "" : ", answers any node",
                 options.controller.check == CheckKind::kBcc ? "bcc" : "crc");
     std::fflush(stdout);
 

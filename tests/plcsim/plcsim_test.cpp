@@ -158,12 +158,31 @@ const Conversation kConversations[] = {
      {},
      {},
      {{"10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B7", "10 15"}}},
-    {"FrameForAnotherNodeIsAcknowledgedOnly",
-     {},
+    // Behind a DH-485 or DH+ interface module a station answers only its own node.
+    {"CheckNodeAcknowledgesAFrameForAnotherNodeOnly",
+     {"--check-node"},
      {"N7:5 = 0x1234"},
      {{"10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5", "10 06"},
       {"10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5",
        "10 06 10 02 01 01 4F 00 01 00 34 12 10 03 68"}}},
+    {"Plc5AcknowledgesAFrameForAnotherNodeOnly",
+     {"--family", "plc5"},
+     {},
+     {{"10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5", "10 06"},
+      {"10 02 01 01 0F 00 01 00 A2 02 07 89 05 00 10 03 B5",
+       "10 06 10 02 01 01 4F 10 10 01 00 10 03 9E"}}},
+    // On a point-to-point line a MicroLogix or SLC 5/0x answers any DST, as that node: the reply
+    // goes from node 2 to node 1.
+    {"MicroLogixAnswersAnotherNodeWithTheAddressesExchanged",
+     {"--family", "micrologix"},
+     {"N7:5 = 0x1234"},
+     {{"10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5",
+       "10 06 10 02 01 02 4F 00 00 00 34 12 10 03 68"}}},
+    {"SlcAtNode5AnswersARequestForNode2AsNode2",
+     {"--family", "slc", "--node", "5"},
+     {"N7:5 = 0x1234"},
+     {{"10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5",
+       "10 06 10 02 01 02 4F 00 00 00 34 12 10 03 68"}}},
 };
 
 class PlcSimConversation : public PlcSimLine, public ::testing::WithParamInterface<Conversation> {};
@@ -417,6 +436,13 @@ const std::string kRep0CheckSpoiled = "10 02 01 01 4F 00 00 00 34 12 10 03 96";
 // TNS 0 from node 2, and the reply to node 2.
 const std::string kReq0FromNode2 = "10 02 01 02 0F 00 00 00 A2 02 07 89 05 00 10 03 B5";
 const std::string kRep0ToNode2 = "10 02 02 01 4F 00 00 00 34 12 10 03 68";
+// With embedded responses: a DLE ACK after the header, outside the check.
+const std::string kRep0AckInside = "10 02 01 01 4F 00 00 00 10 06 34 12 10 03 69";
+const std::string kRep1AckInside = "10 02 01 01 4F 00 01 00 10 06 34 12 10 03 68";
+const std::string kReq1AckInside = "10 02 01 01 0F 00 01 00 10 06 A2 02 07 89 05 00 10 03 B5";
+// plcsim's own commands: typed reads of N7:0 to node 1, TNS 1 and 2.
+const std::string kCommand1 = "10 02 01 01 0F 00 01 00 A2 02 07 89 00 00 10 03 BA";
+const std::string kCommand2 = "10 02 01 01 0F 00 02 00 A2 02 07 89 00 00 10 03 B9";
 
 const LinkScript kLinkScripts[] = {
     {"RepeatOfTheLastMessageIsAcknowledgedAndThrownAway",
@@ -521,6 +547,46 @@ const LinkScript kLinkScripts[] = {
       {Line({kAck, kReq1}), Line({kAck, kRep1})},
       {kAck, ""}},
      {"lost, as if it never came"}},
+    {"HeldReplyGoesOutWhenTheNextRequestIsIn",
+     {"--hold-reply", "100", "--fault-requests", "1"},
+     {{kReq0, kAck},
+      // Had it gone out before, it would stand ahead of this ACK.
+      {kReq1, Line({kAck, kRep0})},
+      {kAck, kRep1},
+      {kAck, ""}},
+     {"held back until the next request is in", "held for the next request: it goes out now"}},
+    {"EmbeddedResponsesPutTheAckInsideTheReplyAfterItsHeader",
+     {"--embedded-responses"},
+     {{kReq0, kRep0AckInside}, {kAck, ""}}},
+    {"EmbeddedAckOnlyInAReplyThatGoesOutAtOnce",
+     // The second reply waits for the host's ACK of the first, so its request's ACK cannot.
+     {"--embedded-responses"},
+     {{Line({kReq0, kReq1}), Line({kRep0AckInside, kAck})}, {kAck, kRep1}, {kAck, ""}}},
+    {"HostsAckInsideItsFrameIsTakenWithEmbeddedResponses",
+     // Taken as the ACK of the first reply, the second goes out at once, its ACK inside.
+     {"--embedded-responses"},
+     {{kReq0, kRep0AckInside}, {kReq1AckInside, kRep1AckInside}, {kAck, ""}}},
+    {"AckInsideAFrameSpoilsItWithoutEmbeddedResponses",
+     {},
+     {{kReq0, Line({kAck, kRep0})}, {kReq1AckInside, kNak}, {kAck, ""}}},
+    {"LostAckIsGivenOnEnq",
+     // An ACK that was not lost would stand ahead of the one that answers ENQ.
+     {"--lose-response", "100", "--hold-reply", "100", "--fault-requests", "1"},
+     {{Line({kReq0, kEnq}), kAck}, {kReq1, Line({kAck, kRep0})}, {kAck, kRep1}, {kAck, ""}},
+     {"the ACK for the request is lost on the line"}},
+    {"LostNakIsGivenOnEnqAndTheRequestSentAgainIsTaken",
+     {"--nak-request", "100", "--lose-response", "100"},
+     {{Line({kReq0, kEnq}), kNak}, {kReq0, Line({kAck, kRep0})}, {kAck, ""}},
+     {"the NAK for the request is lost on the line", "sent again: taken"}},
+    {"CommandOfItsOwnGoesOutAheadOfTheReplyAndWaitsForItsAck",
+     {"--send-command", "100", "--ack-timeout", "100"},
+     {{kReq0, Line({kAck, kCommand1})},
+      {"", kEnq, 100, 900},
+      {kAck, kRep0},
+      {Line({kAck, kReq1}), Line({kAck, kCommand2})},
+      {kAck, kRep1},
+      {kAck, ""}},
+     {"command TNS 0001 of its own"}},
 };
 
 class PlcSimLinkScript : public PlcSimLine, public ::testing::WithParamInterface<LinkScript> {};
@@ -589,6 +655,61 @@ TEST_F(PlcSimLine, LinkFaultsAreCountedAndLogged) {
     EXPECT_EQ(second, "2 0001 nak-request");
 }
 
+TEST_F(PlcSimLine, LaterFaultsAreCountedAndLoggedWhenOn) {
+    // Two requests, the first struck; what the host sends and then reads.
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<FrameExchange> exchanges;
+        const char* summary;  // the counts after those of the first seven faults
+        const char* firstLogged;
+    } rows[] = {
+        {"command with the ACK inside",
+         {"--send-command", "100", "--embedded-responses"},
+         {{kReadN7_5, "10 02 01 01 0F 00 01 00 10 06 A2 02 07 89 00 00 10 03 BA"},
+          {"10 06", kReplyN7_5},
+          {"10 06", ""},
+          {kReadTns1, kAnswerTns1}},
+         ", send-command 1, embedded 1",
+         "1 0000 send-command,embedded"},
+        {"lost ACK and reply held",
+         {"--lose-response", "100", "--hold-reply", "100"},
+         {{kReadN7_5, ""},
+          {kReadTns1, "10 06 10 02 01 01 4F 00 00 00 34 12 10 03 69"},
+          {"10 06", kReplyTns1}},
+         ", lose-response 1, hold-reply 1",
+         "1 0000 lose-response,hold-reply"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path log = folder.root() / "faults.log";
+        std::vector<std::string> options = row.options;
+        options.insert(options.end(), {"--fault-requests", "1", "--fault-log", log.string()});
+        auto sim = Start(options, {"N7:5 = 0x1234"});
+        {
+            PtyClient line(Link());
+            for (const FrameExchange& exchange : row.exchanges) {
+                line.Write(Bytes(exchange.request));
+                const std::size_t count = Bytes(exchange.answer).size();
+                EXPECT_EQ(Hex(line.Read(count)), Hex(Bytes(exchange.answer)));
+            }
+            line.Write(Bytes("10 06"));
+        }
+        kill(sim->pid(), SIGTERM);
+        EXPECT_EQ(sim->WaitForLine("plcsim faults:"),
+                  std::string("plcsim faults: 2 requests; drop 0, corrupt 0, delay 0, no-ack 0, "
+                              "error-sts 0, wrong-tns 0, stale 0") +
+                      row.summary);
+        EXPECT_EQ(sim->Stop(), 0);
+        std::ifstream in(log);
+        std::string first, second;
+        std::getline(in, first);
+        std::getline(in, second);
+        EXPECT_EQ(first, row.firstLogged);
+        EXPECT_EQ(second, "2 0001 -");
+    }
+}
+
 TEST_F(PlcSimLine, StopRemovesTheLinkAndExitsCleanly) {
     auto sim = Start({});
     EXPECT_TRUE(fs::is_symlink(Link()));
@@ -613,6 +734,7 @@ TEST_F(PlcSimLine, BadArgumentsAndDataFilesAreUsageErrors) {
         {{"--family", "plc3"}, "--family is micrologix, slc or plc5"},
         {{"--node", "300"}, "--node takes a number from 0 to 254"},
         {{"--drop", "50x"}, "--drop takes a number from 0 to 100"},
+        {{"--lose-response", "101"}, "--lose-response takes a number from 0 to 100"},
         {{"--data", data.string()}, "bad.txt:2: expected three values"},
     };
     for (const auto& row : cases) {
