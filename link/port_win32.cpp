@@ -38,6 +38,9 @@ constexpr DWORD kReadWaitMs = 2000;
 // withdrawn by the wait's own bound first.
 constexpr DWORD kFirstByteLimitMs = 100000;
 constexpr DWORD kQueueSize = 10000;
+// The usual XON and XOFF characters, which the port is given although it runs without XON/XOFF.
+constexpr char kXon = 0x11;
+constexpr char kXoff = 0x13;
 // Ports from COM10 on open only by their name in the device namespace.
 constexpr int kFirstDeviceNamespacePort = 10;
 
@@ -68,18 +71,35 @@ void CloseIfCreated(HANDLE& handle) {
     }
 }
 
-// The station's settings; every field not named here keeps the value that the port reported.
-// The parity and stop-bits codes of the station file are the platform's own.
+// The station's settings, and every flag of the port's, so that nothing the last program left in
+// the port changes the line: XON/XOFF left on would swallow 0x11 and 0x13 data bytes, null
+// stripping every 0x00, and abort-on-error would fail the reply wait's read after one framing
+// error, the wait then sleeping out its time. The parity and stop-bits codes of the station file
+// are the platform's own. The limits and the special characters other than XON and XOFF keep the
+// values that the port reported: with binary mode and no XON/XOFF, error character or event wait,
+// none of them is used.
 void ChangeLineSettings(DCB& settings, const LineSettings& line) {
     settings.BaudRate = line.baudRate;
     settings.ByteSize = line.dataBits;
     settings.Parity = line.parity;
     settings.StopBits = line.stopBits;
+    settings.fBinary = TRUE;
+    settings.fParity = line.parity != NOPARITY;
     settings.fOutxCtsFlow = FALSE;
     settings.fOutxDsrFlow = FALSE;
-    settings.fDsrSensitivity = FALSE;
     settings.fDtrControl = DTR_CONTROL_DISABLE;
+    settings.fDsrSensitivity = FALSE;
+    settings.fTXContinueOnXoff = TRUE;
+    settings.fOutX = FALSE;
+    settings.fInX = FALSE;
+    settings.fErrorChar = FALSE;
+    settings.fNull = FALSE;
     settings.fRtsControl = RTS_CONTROL_DISABLE;
+    settings.fAbortOnError = FALSE;
+    // The port refuses settings whose XON and XOFF characters are the same, even with XON/XOFF
+    // off.
+    settings.XonChar = kXon;
+    settings.XoffChar = kXoff;
 }
 
 // Waits for an overlapped operation that is still pending for at most `waitMs`, withdraws it if

@@ -250,13 +250,47 @@ check_binding() {
   fi
 }
 
+# The settings of the pseudo-terminal linked as $wine_dir/PORT, as stty lists them, one to a word,
+# with a space on either side of each.
+terminal_flags() {
+  echo " $(stty -F "$wine_dir/$1" -a | tr '\n;' '  ') "
+}
+
+# A port that the last program left with XON/XOFF on, both ways: the link module sets every flag
+# of the port, so a word 0x1311, whose bytes are XON and XOFF, comes through, and the port is left
+# without XON/XOFF. Wine gives the port's XON/XOFF flags to the pseudo-terminal as IXON and IXOFF;
+# with IXON on, the terminal takes the two bytes out of the reply as flow control. The station
+# folder is one of its own, so that the other checks' station file stays as it is.
+check_port_left_in_xonxoff() {
+  local port=COM4 station=$wine_dir/xonxoff data=$wine_dir/xonxoff.txt flags
+  mkdir -p "$station/host"
+  cp "$bin/drevan.dll" "$bin/media0.dll" "$station/"
+  printf '%s\n' "N7:7 = 0x1311" >"$data"
+  start_plcsim "$port" --family slc --check crc --node 1 --data "$data" || return
+  stty -F "$wine_dir/$port" ixon ixoff
+  flags=$(terminal_flags "$port")
+  if [[ $flags != *" ixon "* || $flags != *" ixoff "* ]]; then
+    fail "$wine_label: the pseudo-terminal of $port could not be left with XON/XOFF on:$flags"
+    return
+  fi
+  host_case "XON/XOFF left on $port: the station file" 0 "" "" make-stations '..\DF1.cfg' \
+    "id=5 com=4 family=slc node=1 check=crc timeout=500"
+  host_case "XON/XOFF left on $port: a word 0x1311 comes through" 0 "N7:7 = 4881" "" read 5 N7:7
+  flags=$(terminal_flags "$port")
+  if [[ $flags == *" -ixon "* && $flags == *" -ixoff "* ]]; then
+    pass "$wine_label: the link module turned XON/XOFF off on $port"
+  else
+    fail "$wine_label: $port still has XON/XOFF on after the link module set it up:$flags"
+  fi
+}
+
 # The checks for the files in BIN of the architecture that use_wine picked, with the Linux
 # PLCSIM and the export PAIRS of expected_exports.
 run_wine_checks() {
   bin=$(realpath "$1")
   plcsim=$2
   local pairs=$3 compiler
-  ports=(COM1 COM2 COM3 COM12)
+  ports=(COM1 COM2 COM3 COM4 COM12)
   station=$wine_dir/station
   mkdir -p "$station/host"
   cp "$bin/drevan.dll" "$bin/media0.dll" "$station/"
@@ -344,6 +378,8 @@ run_wine_checks() {
   host_case "no controller answers within the time-out" 1 "" \
     "N7:0: failed at WriteMedia: no controller answered within the time-out of 300 ms ([12][0-9] bytes sent on COM3)" \
     read 9 N7:0
+
+  check_port_left_in_xonxoff
 
   # The seventh field of the process status is its controlling terminal's number, 0 for none.
   local terminal
