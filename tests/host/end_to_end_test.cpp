@@ -255,17 +255,21 @@ TEST_F(EndToEnd, OneShotRunsInARowEachGetTheirOwnReply) {
 
 TEST_F(EndToEnd, OneSlowReplyCostsOnlyTheItemItHit) {
     folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
-    // The third request's reply comes 400 ms after it, 150 ms into the fourth item's wait.
-    Simulate(0, "slc", "bcc",
-             {"N7:0 = 10", "N7:1 = 11", "N7:2 = 12", "N7:3 = 13", "N7:4 = 14", "N7:5 = 15",
-              "N7:6 = 16", "N7:7 = 17"},
-             {"--delay", "100", "--delay-ms", "400", "--fault-requests", "3"});
+    // The third request's reply is held until the fourth request is in: it comes in the fourth
+    // item's wait, ahead of that item's own reply, whatever the time.
+    PlcSim& sim = Simulate(0, "slc", "bcc",
+                           {"N7:0 = 10", "N7:1 = 11", "N7:2 = 12", "N7:3 = 13", "N7:4 = 14",
+                            "N7:5 = 15", "N7:6 = 16", "N7:7 = 17"},
+                           {"--hold-reply", "100", "--fault-requests", "3", "--trace"});
     const ProgramRun run =
         Host({"read", "1", "N7:0", "N7:1", "N7:2", "N7:3", "N7:4", "N7:5", "N7:6", "N7:7"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out,
               "N7:0 = 10\nN7:1 = 11\nN7:3 = 13\nN7:4 = 14\nN7:5 = 15\nN7:6 = 16\nN7:7 = 17\n");
     EXPECT_TRUE(Contains(run.err, "N7:2: failed at WriteMedia: no controller answered")) << run.err;
+    // The held reply went out, and the host took it off the line.
+    sim.WaitForLine("held for the next request: it goes out now");
+    EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "ACK: reply STS 00 TNS"));
 }
 
 TEST_F(EndToEnd, ARequestRefusedWithNakIsSentAgain) {
@@ -296,17 +300,33 @@ TEST_F(EndToEnd, TheControllersEnqIsAnswered) {
 // starts from another TNS: it is acknowledged and passed over, and the next reply is the run's own.
 TEST_F(EndToEnd, ALateReplyToAnEarlierRunNeverBecomesALaterRunsValue) {
     folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
-    Simulate(0, "slc", "bcc", {"N7:0 = 111", "N7:1 = 222"},
-             {"--delay", "100", "--delay-ms", "1000", "--fault-requests", "1"});
+    // The first request's reply is held until the next request is in, the next run's first.
+    PlcSim& sim = Simulate(0, "slc", "bcc", {"N7:0 = 111", "N7:1 = 222"},
+                           {"--hold-reply", "100", "--fault-requests", "1", "--trace"});
     ProgramRun run = Host({"read", "1", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(Contains(run.err, "no controller answered")) << run.err;
-    // The next run waits long enough to meet the late reply, which the controller sends before
-    // this run's own.
-    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, 5000)});
     run = Host({"read", "1", "N7:1"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "N7:1 = 222\n");
+    // The late reply went out ahead of the run's own and was acknowledged.
+    EXPECT_TRUE(Contains(sim.WaitForLine("held for the next request"), "reply STS 00 TNS"));
+    EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "ACK: reply STS 00 TNS"));
+}
+
+// A MicroLogix or SLC 5/0x on its own line answers whatever node the station names; behind an
+// interface module only its own node is answered.
+TEST_F(EndToEnd, ANodeMattersOnlyBehindAnInterfaceModule) {
+    folder.WriteStations({Station(1, kFamilyMicroLogix, 0, 5, 0, kTimeoutMs),
+                          Station(2, kFamilySlc, 1, 5, 0, kTimeoutMs)});
+    Simulate(0, "micrologix", "bcc", {"N7:0 = 80"});
+    Simulate(1, "slc", "bcc", {"N7:0 = 90"}, {"--check-node"});
+    ProgramRun run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 80\n");
+    run = Host({"read", "2", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, "no controller answered")) << run.err;
 }
 
 TEST_F(EndToEnd, StationsThatTheLibrariesDoNotServe) {

@@ -160,6 +160,21 @@ std::string PlcSim::WaitForLine(const std::string& text, std::chrono::millisecon
     return {};
 }
 
+std::vector<std::string> PlcSim::LinesThrough(const std::string& text,
+                                              std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadLine(line, deadline)) {
+        lines.push_back(line);
+        if (line.find(text) != std::string::npos) {
+            return lines;
+        }
+    }
+    ADD_FAILURE() << "plcsim printed no line containing \"" << text << "\"";
+    return lines;
+}
+
 int PlcSim::Stop() {
     if (pid_ < 0) {
         return -1;

@@ -37,6 +37,11 @@ class PlcSim {
     // before it are passed over. Fails the test when none comes within `limit`.
     std::string WaitForLine(const std::string& text,
                             std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Every line of standard output from here up to and including the next that contains
+    // `text`, for a test that judges the whole trace. Fails the test when none comes within
+    // `limit`.
+    std::vector<std::string> LinesThrough(
+        const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Sends SIGTERM and returns the exit status.
     int Stop();
