@@ -1,8 +1,12 @@
 // The two libraries' files in the platform's own form: both look one folder above the host's
-// current folder, and both open a file for reading with these flags.
+// current folder, and both open a file for reading with these flags. The driver searches the same
+// folder for the link module.
 #pragma once
 
 #include <fcntl.h>
+
+// The folder above the host's current folder, where the driver searches for the link module.
+inline constexpr char kLinkModuleFolder[] = "..";
 
 #ifdef _WIN32
 inline constexpr char kStationFilePath[] = "..\\DF1.cfg";

@@ -11,6 +11,7 @@
 #include "data_address.h"
 #include "host_session.h"
 #include "json_text.h"
+#include "link_module_report.h"
 #include "platform.h"
 #include "station_list_line.h"
 #include "station_text.h"
@@ -69,6 +70,11 @@ class TemporaryStationFolder {
                 temporary / ("df1host-detect-" + std::to_string(random() % 1'000'000'000));
             if (fs::create_directory(candidate, error)) {
                 root_ = candidate;
+                // Its own user's alone, as the driver wants a station folder to be.
+                fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, error);
+                if (error) {
+                    return "cannot keep others out of " + root_.string() + ": " + error.message();
+                }
                 return fs::create_directory(host(), error) ? "" : error.message();
             }
             if (error) {
@@ -97,45 +103,32 @@ class TemporaryStationFolder {
     fs::path previous_;
 };
 
-std::string Lowercase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// Copies the driver and every link module beside the station file of the host folder into the
-// temporary station folder; an empty string on success, else what is missing.
+// Copies the driver, and every link module beside the station file of the host folder that the
+// driver's search accepts there, into the temporary station folder; an empty string on success,
+// else what is missing. A module is copied from the bytes that the search checked, so a file
+// passed over in its own folder is not made acceptable by the move.
 std::string CopyLibraries(const fs::path& driver, const fs::path& stationFolder,
                           const fs::path& into) {
     std::error_code error;
     if (!fs::copy_file(driver, into / driver.filename(), error)) {
         return "cannot copy the driver " + driver.string() + ": " + error.message();
     }
-    const std::string suffix = Lowercase(kLibrarySuffix);
-    int modules = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(stationFolder, error)) {
-        // The driver's own pattern, media?.so, matched without regard to case as Windows does.
-        const std::string name = Lowercase(entry.path().filename().string());
-        const bool linkModule = name.size() == 6 + suffix.size() && name.rfind("media", 0) == 0 &&
-                                std::isdigit(static_cast<unsigned char>(name[5])) &&
-                                name.substr(6) == suffix;
-        if (!linkModule) {
-            continue;
-        }
-        if (!fs::copy_file(entry.path(), into / entry.path().filename(), error)) {
-            return "cannot copy the link module " + entry.path().string() + ": " + error.message();
-        }
-        ++modules;
+    std::string copyError;
+    const std::vector<ModuleLook> looks =
+        LookAtLinkModules(stationFolder.string(), into, &copyError);
+    if (!copyError.empty()) {
+        return copyError;
     }
-    if (error) {
-        return "cannot read the folder " + stationFolder.string() + ": " + error.message();
+    for (const ModuleLook& look : looks) {
+        if (look.check == ModuleCheck::kAccepted) {
+            return {};
+        }
     }
-    if (modules == 0) {
+    if (looks.empty()) {
         return std::string("there is no link module media?") + kLibrarySuffix + " in " +
                stationFolder.string() + ", the folder above the host's (-C DIR)";
     }
-    return {};
+    return NoModuleAccepted(looks, stationFolder.string(), "DF1.cfg");
 }
 
 std::string Seconds(std::chrono::steady_clock::duration elapsed) {

@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "export_names.h"
+#include "library_files.h"
+#include "link_module_report.h"
 #include "media.h"
 #include "platform.h"
 #include "station_list_line.h"
@@ -147,11 +149,16 @@ std::string HostSession::Open(const std::string& driverPath) {
     identity[sizeof identity - 1] = '\0';
     Say("Open_yyy = %d: identity \"%s\", link module %d, numbers %d %d %d", opened, identity,
         linkModuleNumber_, sizeA, sizeB, sizeC);
+    std::vector<ModuleLook> looks;
+    if (steps_ != nullptr || linkModuleNumber_ < 0) {
+        looks = LookAtLinkModules(kLinkModuleFolder);
+        for (const std::string& line : LookLines(looks, kLinkModuleFolder)) {
+            Say("%s", line.c_str());
+        }
+    }
     if (opened != 0) {
         if (linkModuleNumber_ < 0) {
-            return "the driver accepted no link module: no " + Beside("media?") + kLibrarySuffix +
-                   " beside " + StationFile() + " carries the module seal (is a sealed media0" +
-                   kLibrarySuffix + " there?)";
+            return NoModuleAccepted(looks, kLinkModuleFolder, StationFile());
         }
         return "the driver accepted media" + std::to_string(linkModuleNumber_) + kLibrarySuffix +
                " but could not read " + StationFile() +

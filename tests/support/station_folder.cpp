@@ -7,6 +7,17 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The driver passes over a link module that anyone but its owner may write, so whatever the
+// umask, the files of a station folder are written as a careful installer leaves them.
+void KeepOthersOut(const fs::path& file) {
+    fs::permissions(file, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+}  // namespace
+
 StationFolder::StationFolder() : previous_(fs::current_path()) {
     std::string pattern = (fs::temp_directory_path() / "df1-station-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -31,6 +42,8 @@ void StationFolder::WriteFile(const std::string& name,
     if (!out) {
         throw std::runtime_error("cannot write " + (root_ / name).string());
     }
+    out.close();
+    KeepOthersOut(root_ / name);
 }
 
 std::vector<std::uint8_t> StationFolder::ReadFile(const std::string& name) const {
@@ -44,6 +57,7 @@ std::vector<std::uint8_t> StationFolder::ReadFile(const std::string& name) const
 fs::path StationFolder::CopyIn(const fs::path& source, const std::string& name) const {
     const fs::path target = root_ / name;
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    KeepOthersOut(target);
     return target;
 }
 

@@ -1,0 +1,186 @@
+#include "link_module_report.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "link_module_search.h"
+#include "platform.h"
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Search {
+    std::string folder;
+    std::vector<ModuleLook>* looks;
+    fs::path copyInto;
+    std::string* copyError;
+};
+
+void CollectBytes(const std::uint8_t* block, std::size_t count, void* context) {
+    auto& bytes = *static_cast<std::string*>(context);
+    bytes.append(reinterpret_cast<const char*>(block), count);
+}
+
+#ifndef _WIN32
+std::string UserName(std::uint32_t user) {
+    if (const passwd* entry = getpwuid(user)) {
+        return entry->pw_name;
+    }
+    return "uid " + std::to_string(user);
+}
+
+// "is owned by nobody, not by you (alice) or root; chown alice PATH".
+std::string OwnerText(std::uint32_t owner, const std::string& where) {
+    const std::uint32_t user = geteuid();
+    const std::string me = UserName(user);
+    return "is owned by " + UserName(owner) + ", not by " +
+           (user == 0 ? std::string("root") : "you (" + me + ") or root") + "; chown " + me + " " +
+           where;
+}
+#else
+std::string OwnerText(std::uint32_t, const std::string&) {
+    return "is not owned by you or by an administrator";
+}
+#endif
+
+std::string SystemReason(int error) {
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
+
+// Why the search passed the file `path` over, from its verdict and where it found the fault.
+std::string Why(ModuleCheck check, const std::string& path, const ModuleReport& report,
+                const std::string& folder) {
+    const std::string where = report.where;
+    // The file itself, or the file that the symbolic link `path` leads to.
+    const bool itself = where == path;
+    const std::string target = itself ? "it" : where + ", the file it leads to";
+    const std::string file = itself ? target : target + ",";
+    const std::string folderName =
+        where == folder ? "the station folder " + folder : "the folder " + where;
+    switch (check) {
+        case ModuleCheck::kAccepted:
+            return {};
+        case ModuleCheck::kNoDigit:
+            return "its name has no digit where the module number goes (media0 to media9)";
+        case ModuleCheck::kCannotOpen:
+            return (itself ? "cannot read it" : "cannot reach " + where) +
+                   SystemReason(report.error);
+        case ModuleCheck::kEmpty:
+            return "it is empty";
+        case ModuleCheck::kWrongSeal:
+            return "it does not carry the module seal; a module rebuilt or patched must be sealed "
+                   "again: seal_module " +
+                   where;
+        case ModuleCheck::kNotRegularFile:
+            return file + " is not a regular file";
+        case ModuleCheck::kFileNotOwned:
+            return file + " " + OwnerText(report.owner, where);
+        case ModuleCheck::kFileOthersWritable:
+            return "others may write " + target + "; chmod go-w " + where;
+        case ModuleCheck::kFileGroupWritable:
+            return "its group may write " + target + "; chmod g-w " + where;
+        case ModuleCheck::kFolderNotOwned:
+            return folderName + " " + OwnerText(report.owner, where);
+        case ModuleCheck::kFolderOthersWritable:
+            return "others may write " + folderName + "; chmod go-w " + where;
+        case ModuleCheck::kFolderGroupWritable:
+            return "its group may write " + folderName + "; chmod g-w " + where;
+        case ModuleCheck::kLinkNotOwned:
+            return "the symbolic link " + where + " " + OwnerText(report.owner, where);
+        case ModuleCheck::kLinkTooDeep:
+            return "more symbolic links on the way to it than the driver follows, or a path too "
+                   "long, at " +
+                   where;
+    }
+    return "passed over";
+}
+
+void LookAtOne(const char* name, void* context) {
+    Search& search = *static_cast<Search*>(context);
+    ModuleReport report{};
+    std::string bytes;
+    if (!search.copyInto.empty()) {
+        report.bytes = CollectBytes;
+        report.context = &bytes;
+    }
+    const ModuleCheck check = CheckLinkModule(search.folder.c_str(), name, &report);
+    const std::string path = search.folder + kPathSeparator + name;
+    search.looks->push_back({path, check, Why(check, path, report, search.folder)});
+    if (check != ModuleCheck::kAccepted || search.copyInto.empty()) {
+        return;
+    }
+    const fs::path copy = search.copyInto / name;
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    std::error_code error;
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                    error);
+    if ((!out || error) && search.copyError != nullptr && search.copyError->empty()) {
+        *search.copyError = "cannot copy the link module " + path + " to " + copy.string() +
+                            (error ? ": " + error.message() : std::string());
+    }
+}
+
+}  // namespace
+
+std::vector<ModuleLook> LookAtLinkModules(const std::string& folder, const fs::path& copyInto,
+                                          std::string* copyError) {
+    std::vector<ModuleLook> looks;
+    Search search{folder, &looks, copyInto, copyError};
+    ListLinkModules(folder.c_str(), LookAtOne, &search);
+    return looks;
+}
+
+std::vector<std::string> LookLines(const std::vector<ModuleLook>& looks,
+                                   const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const ModuleLook& look : looks) {
+        lines.push_back(
+            "link module " + look.path + ": " +
+            (look.check == ModuleCheck::kAccepted ? "accepted" : "passed over: " + look.why));
+    }
+    if (looks.empty()) {
+        lines.push_back("link module: no " + folder + kPathSeparator + "media?" + kLibrarySuffix);
+    }
+    return lines;
+}
+
+std::string NoModuleAccepted(const std::vector<ModuleLook>& looks, const std::string& folder,
+                             const std::string& stationFile) {
+    const std::string pattern = folder + kPathSeparator + "media?" + kLibrarySuffix;
+    std::string text = "the driver accepted no link module: ";
+    if (looks.empty()) {
+        return text + "there is no " + pattern + " beside " + stationFile + " (a sealed media0" +
+               kLibrarySuffix + " belongs there)";
+    }
+    // The usual module when it is there, else the first file whose name carries a digit.
+    const std::string usual = folder + kPathSeparator + "media0" + kLibrarySuffix;
+    const ModuleLook* shown = nullptr;
+    for (const ModuleLook& look : looks) {
+        if (look.check == ModuleCheck::kAccepted) {
+            return text + "yet df1host finds " + look.path + " acceptable now (was it changed?)";
+        }
+        if (look.path == usual) {
+            shown = &look;
+        } else if (shown == nullptr && look.check != ModuleCheck::kNoDigit) {
+            shown = &look;
+        }
+    }
+    if (shown == nullptr) {
+        shown = &looks.front();
+    }
+    text += shown->path + ": " + shown->why;
+    if (looks.size() > 1) {
+        text += " (" + std::to_string(looks.size() - 1) + " other " +
+                (looks.size() == 2 ? "file" : "files") + " passed over; -v names them)";
+    }
+    return text;
+}
