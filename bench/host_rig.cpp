@@ -54,8 +54,12 @@ BenchFolder::BenchFolder(const fs::path& bin) {
     }
     root_ = pattern;
     fs::create_directory(Host());
+    // Whatever the umask the build ran under: the driver passes over a link module that group or
+    // others may write.
     for (const char* library : {"drevan.so", "media0.so"}) {
         fs::copy_file(bin / library, root_ / library);
+        fs::permissions(root_ / library, fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
     }
 }
 

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and this machine lacks.
 #
+#   --main-job   only what the main job (scripts/run.sh) needs: a compiler and CMake, for the two
+#                libraries, df1host, plcsim and seal_module. Everything else below is for the
+#                tests, the configurator, the benchmarks and the Windows files.
+#
 # The 32-bit Windows files run under 32-bit Wine (wine32, of the i386 architecture, which is added
 # here). Where the kernel runs no 32-bit Linux programs, the 32-bit Wine loader runs under qemu's
 # user-mode emulation: qemu-user from the release's backports suite, as the release's own qemu is
@@ -9,14 +13,28 @@
 # time. scripts/windows.sh registers qemu with the kernel at every run, as that is kernel state.
 set -euo pipefail
 
+main_job_packages=(build-essential cmake)
 packages=(
-  build-essential cmake binutils
+  "${main_job_packages[@]}" binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang-format
   clang libclang-rt-14-dev
   qt6-base-dev fonts-liberation
   g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 wine64 wine32:i386
 )
+
+main_job=false
+case ${1:-} in
+  --main-job) main_job=true ;;
+  "") ;;
+  *)
+    echo "install-deps.sh: unknown option '$1'; expected --main-job or nothing" >&2
+    exit 2
+    ;;
+esac
+if [[ $main_job == true ]]; then
+  packages=("${main_job_packages[@]}")
+fi
 
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 backports=$codename-backports
@@ -98,11 +116,13 @@ for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
 add_i386=false
-dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
-# The backports version of qemu-user is the one that carries "~bpo" in its version.
 want_qemu=false
-[[ $(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true) == *~bpo* ]] ||
-  want_qemu=true
+if [[ $main_job == false ]]; then
+  dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
+  # The backports version of qemu-user is the one that carries "~bpo" in its version.
+  [[ $(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true) == *~bpo* ]] ||
+    want_qemu=true
+fi
 
 if [[ ${#missing[@]} -gt 0 || $add_i386 == true || $want_qemu == true ]]; then
   if [ "$(id -u)" -ne 0 ]; then

@@ -4,15 +4,21 @@
 # directory (drevan.so, media0.so, a DF1.cfg with a MicroLogix, an SLC 5/0x and a PLC-5 station,
 # BCC and CRC), starts a plcsim for each station on a pseudo-terminal linked as its COM port, runs
 # df1host as the host, showing every call to the libraries, and stops the simulators at the end.
+# It installs and builds only what it runs: a compiler and CMake, then the two libraries, df1host
+# and plcsim (scripts/test.sh has the tests, the configurator and the Windows files).
 #
-#   DF1_BUILD_DIR   the build folder (default: build)
+#   DF1_BUILD_DIR   the build folder (default: build-main)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The driver passes over a link module that others may write, or one in a folder that others may
+# write: whatever the caller's umask, what this job lays out is its own user's to change.
+umask 022
 
-build=${DF1_BUILD_DIR:-build}
-bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+build=${DF1_BUILD_DIR:-build-main}
+bash scripts/install-deps.sh --main-job
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDF1_TESTS=OFF -DDF1_BENCH=OFF -DDF1_CONFIGURATOR=OFF
+cmake --build "$build" -j "$(nproc)" --target drevan media0 df1host plcsim
 bin=$(cd "$build/bin" && pwd)
 
 station=$(mktemp -d "${TMPDIR:-/tmp}/df1-station-XXXXXX")
