@@ -1,0 +1,118 @@
+#include "FormStyle.h"
+
+namespace {
+
+constexpr int kLayoutDpi = 96;
+constexpr int kPointsPerInch = 72;
+int screenDpi = kLayoutDpi;
+
+}  // namespace
+
+void SetScreenDpi(int dpi) {
+    screenDpi = dpi > 0 ? dpi : kLayoutDpi;
+}
+
+int Scaled(int pixels) {
+    return MulDiv(pixels, screenDpi, kLayoutDpi);
+}
+
+HFONT MakeFont(const wchar_t* face, int points, int weight, BYTE pitchAndFamily) {
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(points, screenDpi, kPointsPerInch);
+    font.lfWeight = weight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = pitchAndFamily;
+    lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+HFONT WindowFont() {
+    static const HFONT font = MakeFont(L"MS Sans Serif", 8, FW_NORMAL, DEFAULT_PITCH | FF_DONTCARE);
+    return font;
+}
+
+HFONT BoldWindowFont() {
+    static const HFONT font = MakeFont(L"MS Sans Serif", 8, FW_BOLD, DEFAULT_PITCH | FF_DONTCARE);
+    return font;
+}
+
+HFONT ListFont() {
+    static const HFONT font = MakeFont(L"Courier New", 9, FW_NORMAL, FIXED_PITCH | FF_MODERN);
+    return font;
+}
+
+HWND PlaceControl(HWND parent, const ControlSpec& spec, HFONT font) {
+    const HWND control = CreateWindowExW(
+        spec.exStyle, spec.windowClass, L"", WS_CHILD | WS_VISIBLE | spec.style, Scaled(spec.left),
+        Scaled(spec.top), Scaled(spec.width), Scaled(spec.height), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+void SetLabelText(HWND label, std::wstring_view text) {
+    const std::wstring caption(text);
+    SetWindowTextW(label, caption.c_str());
+    const HDC dc = GetDC(label);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    SetWindowPos(label, nullptr, 0, 0, extent.cx, metrics.tmHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE FrameSize(DWORD style, DWORD exStyle, int width, int height) {
+    RECT frame{0, 0, Scaled(width), Scaled(height)};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void CenterOn(HWND window, const RECT& area) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::wstring Wide(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string Narrow(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    std::string narrow(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), size,
+                                                                    nullptr, 0, nullptr, nullptr)),
+                       '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(),
+                        static_cast<int>(narrow.size()), nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
