@@ -68,6 +68,38 @@ std::string StationFile() {
     return Beside("DF1.cfg");
 }
 
+// DLE ETX after a request's contents.
+constexpr int kTrailerBytes = 2;
+constexpr std::uint8_t kDleByte = 0x10;
+constexpr std::uint8_t kHostNode = 1;
+// The link module sends a request at most four times: once, and again on each of three DLE NAKs.
+constexpr int kMostSendings = 4;
+// The link module has port slots for COM indexes 0 to 254.
+constexpr std::uint8_t kNoPortSlot = 255;
+
+// The length on the line of the frame that the link module makes of `request` (`length` bytes,
+// the first two of which become DLE STX) for `record`: DLE STX, the contents with each DLE
+// doubled (DST, SRC, CMD, STS, the TNS and the bytes from FNC on), DLE ETX and the check. The TNS
+// is the link module's to draw, and each of its bytes that is a DLE adds one more; it is counted
+// here as none.
+int RequestFrameLength(const char* request, int length, const StationRecord& record) {
+    const auto byteAt = [&](int at) { return static_cast<std::uint8_t>(request[at]); };
+    int dles = (record.plcAddress == kDleByte ? 1 : 0) + (byteAt(4) == kDleByte ? 1 : 0);
+    for (int at = 8; at < length; ++at) {
+        dles += byteAt(at) == kDleByte ? 1 : 0;
+    }
+    static_assert(kHostNode != kDleByte);
+    return length + kTrailerBytes + (record.checkType == 1 ? 2 : 1) + dles;
+}
+
+// "sent 3 times, 51 bytes" or "17 bytes sent".
+std::string SentText(int sendings, int lineBytes) {
+    if (sendings <= 1) {
+        return std::to_string(lineBytes) + " bytes sent";
+    }
+    return "sent " + std::to_string(sendings) + " times, " + std::to_string(lineBytes) + " bytes";
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
@@ -226,7 +258,8 @@ std::optional<StationRecord> HostSession::StationInFile(std::uint8_t station) co
     return found->second;
 }
 
-std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long elapsedMs) const {
+std::string HostSession::WriteMediaFailure(const Item& item, int requestLength, int lineBytes,
+                                           long elapsedMs) const {
     const std::string address = FormatDataAddress(item.address);
     const std::string station = "station " + std::to_string(item.station);
     const auto record = StationInFile(item.station);
@@ -249,31 +282,54 @@ std::string HostSession::WriteMediaFailure(const Item& item, int lineBytes, long
         return "the link module refused " + station +
                ": its controller family is not one it serves; nothing was sent";
     }
-    if (lineBytes == 0) {
-        if (!record) {
+    if (!record) {
+        if (lineBytes == 0) {
             return "the link module refused the request: " + station + " is not in " +
                    StationFile() + "; nothing was sent";
         }
-        return "the link module refused the request before sending it (check type " +
-               std::to_string(record->checkType) + ", COM" + std::to_string(record->comIndex + 1) +
-               "); nothing was sent";
-    }
-    const std::string sent = std::to_string(lineBytes) + " bytes sent";
-    if (!record) {
-        return "no valid reply after " + std::to_string(elapsedMs) + " ms (" + sent + ")";
+        return "no valid reply after " + std::to_string(elapsedMs) + " ms (" +
+               std::to_string(lineBytes) + " bytes sent)";
     }
     const std::string port = "COM" + std::to_string(record->comIndex + 1);
-    if (WaitedOutTheTimeOut(elapsedMs, record->timeoutMs)) {
-        std::string why = "no controller answered within the time-out of " +
-                          std::to_string(record->timeoutMs) + " ms (" + sent + " on " + port + ")";
+    const bool waitedOut = WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
+    const std::string timeOut = std::to_string(record->timeoutMs) + " ms";
+    const auto withNote = [&](std::string why) {
         if (const std::string note = PortNote(port); !note.empty()) {
             why += "; " + note;
         }
         return why;
+    };
+    if (lineBytes == 0) {
+        // The link module frames a request for a station whose check it knows and whose port has
+        // a slot, then writes nothing when that port is not open, and waits out the time-out.
+        if (record->checkType <= 1 && record->comIndex < kNoPortSlot && waitedOut) {
+            return withNote("no controller answered within the time-out of " + timeOut +
+                            ": nothing was sent, " + port + " is not open");
+        }
+        return "the link module refused the request before sending it (check type " +
+               std::to_string(record->checkType) + ", " + port + "); nothing was sent";
+    }
+    const int frameLength = RequestFrameLength(requestBuffer_.data(), requestLength, *record);
+    const int sendings = frameLength > 0 ? lineBytes / frameLength : 1;
+    const std::string sent = SentText(sendings, lineBytes) + " on " + port;
+    if (waitedOut) {
+        if (sendings > 1) {
+            const int refusals = sendings - 1;
+            return "no reply within the time-out of " + timeOut +
+                   "; the controller refused the request with DLE NAK " +
+                   (refusals == 1 ? std::string("once") : std::to_string(refusals) + " times") +
+                   " (" + sent + ")";
+        }
+        return withNote("no controller answered within the time-out of " + timeOut + " (" + sent +
+                        ")");
+    }
+    if (sendings >= kMostSendings) {
+        return "the controller refused the request with DLE NAK each of the " +
+               std::to_string(sendings) + " times it was sent (" + std::to_string(lineBytes) +
+               " bytes on " + port + ")";
     }
     return "the controller's reply was rejected after " + std::to_string(elapsedMs) +
-           " ms: its length, header, status (STS), TNS or check was wrong (" + sent + " on " +
-           port + ")";
+           " ms: its length, header, status (STS), TNS or check was wrong (" + sent + ")";
 }
 
 ItemOutcome HostSession::Run(const Item& item) {
@@ -330,7 +386,8 @@ ItemOutcome HostSession::Run(const Item& item) {
         const auto record = StationInFile(item.station);
         outcome.unanswered =
             lineBytes > 0 && record && WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
-        return fail(Step::kWriteMedia, WriteMediaFailure(item, lineBytes, elapsedMs));
+        return fail(Step::kWriteMedia,
+                    WriteMediaFailure(item, requestLength, lineBytes, elapsedMs));
     }
 
     int replyCount = 0;

@@ -83,8 +83,10 @@ class HostSession {
     };
 
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Why WriteMedia failed, from its result, its byte count and how long it took.
-    std::string WriteMediaFailure(const Item& item, int lineBytes, long elapsedMs) const;
+    // Why WriteMedia failed, from its result, its byte count and how long it took, for the
+    // request of `requestLength` bytes in the request buffer.
+    std::string WriteMediaFailure(const Item& item, int requestLength, int lineBytes,
+                                  long elapsedMs) const;
     std::optional<StationRecord> StationInFile(std::uint8_t station) const;
 
     std::FILE* steps_;

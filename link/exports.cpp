@@ -23,6 +23,7 @@ MEDIA_EXPORT int OpenMedia(long& /*unused*/) {
 MEDIA_EXPORT int CloseMedia(long& /*unused*/) {
     for (std::size_t comIndex = 0; comIndex < kClosedByCloseMedia; ++comIndex) {
         ClosePort(*FindPortSlot(comIndex));
+        ForgetPortInput(comIndex);
     }
     return 0;
 }

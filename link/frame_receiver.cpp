@@ -15,6 +15,7 @@ void Keep(FrameReceiver& receiver, std::uint8_t byte) {
 
 void BeginFrame(FrameReceiver& receiver) {
     receiver.state = State::kContents;
+    receiver.check = receiver.nextCheck;
     receiver.tooLong = false;
     receiver.length = 0;
     Keep(receiver, kDle);
@@ -66,6 +67,14 @@ LineEvent AfterContentsDle(FrameReceiver& receiver, std::uint8_t byte) {
             // The frame so far lost its end; what follows is a new one.
             BeginFrame(receiver);
             return LineEvent::kNone;
+        case kAck:
+            // An embedded response: the other station answered our frame in the middle of its
+            // own, which goes on after it.
+            receiver.state = State::kContents;
+            return LineEvent::kDleAck;
+        case kNak:
+            receiver.state = State::kContents;
+            return LineEvent::kDleNak;
         default:
             receiver.state = State::kIdle;
             return LineEvent::kBadFrame;
@@ -76,10 +85,15 @@ LineEvent AfterContentsDle(FrameReceiver& receiver, std::uint8_t byte) {
 
 void StartReceiver(FrameReceiver& receiver, FrameCheck check) {
     receiver.check = check;
+    receiver.nextCheck = check;
     receiver.state = State::kIdle;
     receiver.tooLong = false;
     receiver.length = 0;
     receiver.checkPending = 0;
+}
+
+void ExpectCheck(FrameReceiver& receiver, FrameCheck check) {
+    receiver.nextCheck = check;
 }
 
 LineEvent FeedReceiver(FrameReceiver& receiver, std::uint8_t byte) {

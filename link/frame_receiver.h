@@ -1,12 +1,16 @@
 // The receiving side of the DF1 full-duplex line: takes the bytes that come off the line one at a
 // time and tells, as each frame or link symbol ends, what it was. Pure logic over one byte at a
 // time; it knows no port and no clock, and it holds the frame being received in fixed storage.
+// One receiver serves one port for as long as the port is open, so a frame that a wait's end cut
+// in two is taken up again where it stopped by the next wait on that port.
 //
 // Between frames the other station sends link symbols: DLE ACK (it took our frame), DLE NAK (it
 // refused it: send it again) and DLE ENQ (what was your last response?). Any other byte between
 // frames is dropped. A frame runs from DLE STX to DLE ETX and its check; inside it a DLE DLE pair
-// is one data byte, DLE STX starts the frame afresh (the start of the old one was lost), and a
-// DLE before any other byte spoils the frame.
+// is one data byte, DLE STX starts the frame afresh (the start of the old one was lost), and DLE
+// ACK or DLE NAK is the other station's response to our frame, sent in the middle of its own (an
+// embedded response): it is reported as that response and is no part of the frame or its check.
+// A DLE before any other byte spoils the frame.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +38,8 @@ enum class LineEvent : std::uint8_t {
 struct FrameReceiver {
     enum class State : std::uint8_t { kIdle, kIdleDle, kContents, kContentsDle, kCheck };
 
-    FrameCheck check;
+    FrameCheck check;      // the check of the frame being received
+    FrameCheck nextCheck;  // the check of frames that start from now on
     State state;
     bool tooLong;              // the frame outgrew `frame`; it is refused when it ends
     std::size_t length;        // bytes of `frame` filled
@@ -45,6 +50,10 @@ struct FrameReceiver {
 
 // A receiver that waits for the start of a frame, for a station with `check`.
 void StartReceiver(FrameReceiver& receiver, FrameCheck check);
+
+// The check of the frames that start from now on, for the station whose reply is awaited. A frame
+// already begun keeps the check it began with: its bytes came from the line as that station's.
+void ExpectCheck(FrameReceiver& receiver, FrameCheck check);
 
 // Takes the next byte off the line.
 LineEvent FeedReceiver(FrameReceiver& receiver, std::uint8_t byte);

@@ -28,13 +28,12 @@ ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply&
     return FrameCheckHolds(reply, expected.check) ? ReplyFault::kNone : ReplyFault::kCheck;
 }
 
-bool IsReplyToAnotherRequest(std::span<const std::uint8_t> frame, const ExpectedReply& expected) {
-    if (frame.size() < kApplicationOffset + kTrailerLength + CheckLength(expected.check) ||
-        frame[0] != kDle || frame[1] != kStx || frame[kDstOffset] != expected.destination ||
-        frame[kCmdOffset] != kReplyCommand || !FrameCheckHolds(frame, expected.check)) {
+bool IsThisRequestsReply(std::span<const std::uint8_t> frame, const ExpectedReply& expected) {
+    if (frame.size() < kApplicationOffset) {
         return false;
     }
     const auto tns =
         static_cast<std::uint16_t>(frame[kTnsLowOffset] | (frame[kTnsHighOffset] << 8));
-    return frame[kSrcOffset] != expected.source || tns != expected.tns;
+    return frame[kDstOffset] == expected.destination && (frame[kCmdOffset] & kReplyBit) != 0 &&
+           frame[kSrcOffset] == expected.source && tns == expected.tns;
 }

@@ -21,6 +21,8 @@ enum class ReplyFault : std::uint8_t {
 };
 
 inline constexpr std::uint8_t kReplyCommand = 0x4F;
+// The bit of CMD that marks a reply; a command from the other station lacks it.
+inline constexpr std::uint8_t kReplyBit = 0x40;
 
 // What the reply to one request must carry.
 struct ExpectedReply {
@@ -34,8 +36,10 @@ struct ExpectedReply {
 // Checks an undoubled reply frame, from its DLE STX to its last check byte.
 ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply& expected);
 
-// True when the undoubled `frame` is a reply to the host with its trailer and check right, but
-// from another node than `expected.source` or for another TNS than `expected.tns`: the reply to
-// some other request, such as a late one to a request that timed out. Its length and STS are not
-// looked at.
-bool IsReplyToAnotherRequest(std::span<const std::uint8_t> frame, const ExpectedReply& expected);
+// True when the undoubled `frame`, whose trailer and check are right, is the reply to the request
+// that `expected` describes: addressed to the host, a reply (its CMD carries the reply bit), from
+// the request's node and with its TNS. Its length, STS and check are VerifyReply's to judge. Any
+// other frame is not this request's business: a late reply to a request that timed out, a reply
+// from another node, a frame for another destination, or a command that the controller sends of
+// its own accord.
+bool IsThisRequestsReply(std::span<const std::uint8_t> frame, const ExpectedReply& expected);

@@ -22,16 +22,43 @@ constexpr std::size_t kReplyFrameSize = 256;
 constexpr std::uint8_t kRefusedFamily = 255;
 // The host's own node address: SRC of every request, DST of every reply.
 constexpr std::uint8_t kHostNode = 1;
-// How often a request that the controller refuses with DLE NAK is sent again.
+// How often a request that the controller refuses with DLE NAK is sent again, as the line's
+// default NAK retry limit has it.
 constexpr unsigned kNakRetries = 3;
+// How often the controller is asked with DLE ENQ for its response to a request that it left
+// unanswered, as the line's default ENQ retry limit has it.
+constexpr unsigned kEnqRetries = 3;
 constexpr std::uint8_t kLinkAck[] = {kDle, kAck};
 constexpr std::uint8_t kLinkNak[] = {kDle, kNak};
+constexpr std::uint8_t kLinkEnq[] = {kDle, kEnq};
+
+// The ACK time-out: how long the line may stay quiet after a frame or a DLE ENQ went out before
+// the controller is asked for its response. Our bytes may still be in the port's output queue when
+// the write returns, so the time counts every character we sent, then the two of the response, at
+// the station's line rate. A controller's link layer answers as soon as a frame's check is in,
+// within a few ms; the allowance adds room for a USB adapter, which holds received bytes for its
+// latency timer (16 ms by default), and for a host that is busy. At 9600 baud a request takes
+// about 50 ms, at 19200 about 40; the station's time-out bounds it all the same, so a short
+// time-out asks sooner or not at all.
+constexpr std::uint32_t kResponseAllowanceMs = 30;
+constexpr std::size_t kResponseCharacters = 2;
+constexpr unsigned kMillisecondsPerSecond = 1000;
 
 struct LastReply {
     bool replyReady;
     ReplyKind replyKind;
     std::uint8_t replyDataLength;
     std::uint8_t replyFrame[kReplyFrameSize];
+};
+
+// What the link module keeps of each port's line between waits: its receiver, so that bytes that
+// arrive after a wait ended are taken up where it stopped (the tail of a frame that a time-out cut
+// stays the tail of a frame), and the last link response sent on it, DLE ACK or DLE NAK, repeated
+// when the controller asks with DLE ENQ; 0 until the first, when the answer is DLE NAK. A
+// receiver that is all zero waits for the start of a frame.
+struct PortLine {
+    FrameReceiver receiver;
+    std::uint8_t lastResponse;
 };
 
 // The TNS of the next request, shared by every station and port. It starts where the platform
@@ -41,9 +68,8 @@ struct LastReply {
 // reply to this one's.
 std::uint16_t transactionCounter = FirstTransactionNumber();
 LastReply lastReply{};
-// The last link response sent on each port, DLE ACK or DLE NAK, repeated when the controller asks
-// with DLE ENQ; 0 until the first, when the answer is DLE NAK.
-std::uint8_t lastResponse[kPortSlots];
+// One for each port slot, by its index.
+PortLine portLines[kPortSlots];
 
 void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns) {
     frame[0] = kDle;
@@ -55,30 +81,71 @@ void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns
     frame[kTnsHighOffset] = static_cast<std::uint8_t>(tns >> 8);
 }
 
+// The time that `characters` take on the station's line, in whole milliseconds rounded up: a
+// start bit, the data bits, the parity bit if any and the stop bits each.
+std::uint32_t LineTimeMs(std::size_t characters, const StationRecord& station) {
+    const std::uint32_t dataBits = std::min<std::uint32_t>(station.dataBits, 8);
+    const std::uint32_t bits =
+        1 + dataBits + (station.parity != 0 ? 1 : 0) + (station.stopBits != 0 ? 2 : 1);
+    const std::uint32_t baud = BaudFromCode(station.baudCode);
+    const auto lineBits = static_cast<std::uint32_t>(characters) * bits * kMillisecondsPerSecond;
+    return (lineBits + baud - 1) / baud;
+}
+
+std::uint32_t ResponseTimeoutMs(std::size_t sent, const StationRecord& station) {
+    return LineTimeMs(sent + kResponseCharacters, station) + kResponseAllowanceMs;
+}
+
 // One request on the line, from its first sending to the end of the wait for its reply.
 struct Exchange {
     PortSlot& slot;
-    std::size_t comIndex;
+    PortLine& line;
     std::span<const std::uint8_t> request;  // the request's frame as it goes on the line
     ExpectedReply expected;
+    std::uint32_t requestTimeoutMs;  // the ACK time-out after the request
+    std::uint32_t enquiryTimeoutMs;  // and after a DLE ENQ
+    std::size_t lineBytes;           // the request's bytes written, every sending counted
     unsigned resent;
+    unsigned enquiries;
+    // Something went out, the request or a DLE ENQ, and neither DLE ACK nor DLE NAK has come
+    // since. The ACK time-out runs from `quietSince`, the last sending or the last bytes in.
+    bool awaitingResponse;
+    std::uint32_t quietSince;
+    std::uint32_t responseTimeoutMs;
     bool answered;  // this request's reply came, good or not
     bool accepted;  // and passed every test: it is in lastReply.replyFrame
     bool givenUp;   // the controller refused the request more often than it is sent again
 };
 
+void SendRequest(Exchange& exchange) {
+    const std::size_t written = WriteBytes(exchange.slot, exchange.request);
+    exchange.lineBytes += written;
+    // Nothing went out on a port that is not open: there is no response to ask for.
+    exchange.awaitingResponse = written != 0;
+    exchange.quietSince = TickCount();
+    exchange.responseTimeoutMs = exchange.requestTimeoutMs;
+}
+
+void Enquire(Exchange& exchange) {
+    WriteBytes(exchange.slot, kLinkEnq);
+    ++exchange.enquiries;
+    exchange.quietSince = TickCount();
+    exchange.responseTimeoutMs = exchange.enquiryTimeoutMs;
+}
+
 void Respond(Exchange& exchange, std::span<const std::uint8_t> response) {
     WriteBytes(exchange.slot, response);
-    lastResponse[exchange.comIndex] = response[1];
+    exchange.line.lastResponse = response[1];
 }
 
 // A frame whose check is right is acknowledged as soon as it is in, whoever it is for: the
-// controller holds its next reply until it has an answer. A reply to another request, such as a
-// late one to a request that timed out, is then passed over; the first other reply frame is this
-// request's, kept when it passes every test.
+// controller holds its next reply until it has an answer. Frames that are not this request's
+// reply (a late reply to a request that timed out, a command of the controller's own, a frame
+// for another node) are then passed over; so is every frame once the wait is decided. This
+// request's reply ends the wait, kept when it passes every test.
 void TakeFrame(Exchange& exchange, std::span<const std::uint8_t> frame) {
     Respond(exchange, kLinkAck);
-    if (exchange.answered || IsReplyToAnotherRequest(frame, exchange.expected)) {
+    if (exchange.answered || exchange.givenUp || !IsThisRequestsReply(frame, exchange.expected)) {
         return;
     }
     exchange.answered = true;
@@ -88,52 +155,67 @@ void TakeFrame(Exchange& exchange, std::span<const std::uint8_t> frame) {
     }
 }
 
-// Acts on one event on the line. DLE ACK needs no action: the reply, or the time-out, follows.
-void TakeEvent(Exchange& exchange, LineEvent event, const FrameReceiver& receiver) {
+// Acts on one event on the line.
+void TakeEvent(Exchange& exchange, LineEvent event) {
     switch (event) {
         case LineEvent::kFrame:
-            TakeFrame(exchange, ReceivedFrame(receiver));
+            TakeFrame(exchange, ReceivedFrame(exchange.line.receiver));
             break;
         case LineEvent::kBadFrame:
             // The controller sends a frame that we refuse again.
             Respond(exchange, kLinkNak);
             break;
         case LineEvent::kDleEnq:
-            Respond(exchange, lastResponse[exchange.comIndex] == kAck ? kLinkAck : kLinkNak);
+            Respond(exchange, exchange.line.lastResponse == kAck ? kLinkAck : kLinkNak);
+            break;
+        case LineEvent::kDleAck:
+            // The controller has the request; its reply follows, or the time-out.
+            exchange.awaitingResponse = false;
             break;
         case LineEvent::kDleNak:
-            if (exchange.answered) {
+            // The controller refused the request, or answered a DLE ENQ with DLE NAK: it goes
+            // again while resends are left. Once the wait is decided nothing changes it.
+            if (exchange.answered || exchange.givenUp) {
                 break;
             }
             if (exchange.resent == kNakRetries) {
                 exchange.givenUp = true;
+                exchange.awaitingResponse = false;
                 break;
             }
             ++exchange.resent;
-            WriteBytes(exchange.slot, exchange.request);
+            SendRequest(exchange);
             break;
-        case LineEvent::kDleAck:
         case LineEvent::kNone:
             break;
     }
 }
 
 // Takes what arrives on the port until this request's reply is in, the controller has refused
-// the request for good, or `timeoutMs` has passed since the wait began. Each wait on the port is
-// for the time still left, and ends as soon as bytes are in. Every byte read is taken through the
-// receiver, also those that follow the reply in the same read, so that no link symbol goes
-// unanswered. False when bytes were waiting but could not be read.
-bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs) {
-    FrameReceiver receiver;
-    StartReceiver(receiver, exchange.expected.check);
+// the request for good, or `timeoutMs` has passed since `start`. Each wait on the port is for the
+// time still left, or until the ACK time-out runs out while the controller's response is awaited,
+// when it is asked for with DLE ENQ; each wait ends as soon as bytes are in. Every byte read is
+// taken through the port's receiver, also those that follow the end of the wait in the same read,
+// so that no link symbol goes unanswered and no frame unacknowledged: how the bytes were split
+// into reads changes nothing. False when bytes were waiting but could not be read.
+bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs, std::uint32_t start) {
     std::uint8_t receive[kReceiveBufferSize];
-    const std::uint32_t start = TickCount();
     for (;;) {
-        const auto elapsed = static_cast<std::uint32_t>(TickCount() - start);
+        const std::uint32_t now = TickCount();
+        const auto elapsed = static_cast<std::uint32_t>(now - start);
         if (exchange.answered || exchange.givenUp || elapsed >= timeoutMs) {
             break;
         }
-        WaitForInput(exchange.slot, timeoutMs - elapsed);
+        std::uint32_t wait = timeoutMs - elapsed;
+        if (exchange.awaitingResponse && exchange.enquiries < kEnqRetries) {
+            const auto quiet = static_cast<std::uint32_t>(now - exchange.quietSince);
+            if (quiet >= exchange.responseTimeoutMs) {
+                Enquire(exchange);
+                continue;
+            }
+            wait = std::min(wait, exchange.responseTimeoutMs - quiet);
+        }
+        WaitForInput(exchange.slot, wait);
         const std::size_t waiting = BytesWaiting(exchange.slot);
         if (waiting == 0) {
             continue;
@@ -143,14 +225,23 @@ bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs) {
         if (took == 0) {
             return false;
         }
+        // The controller's response may come behind the bytes it is sending: the ACK time-out
+        // runs from the last of them.
+        exchange.quietSince = TickCount();
         for (std::size_t i = 0; i < took; ++i) {
-            TakeEvent(exchange, FeedReceiver(receiver, receive[i]), receiver);
+            TakeEvent(exchange, FeedReceiver(exchange.line.receiver, receive[i]));
         }
     }
     return true;
 }
 
 }  // namespace
+
+void ForgetPortInput(std::size_t comIndex) {
+    if (comIndex < kPortSlots) {
+        StartReceiver(portLines[comIndex].receiver, FrameCheck::kBcc);
+    }
+}
 
 int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) {
     if (requestFrame == nullptr || requestLength < 1 ||
@@ -188,18 +279,28 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     lastReply.replyDataLength = plan.dataLength;
     const std::size_t frameLength =
         DoubleDle(send, CloseFrame(send, plan.requestLength, plan.check), CheckLength(plan.check));
-    WriteBytes(*slot, {send, frameLength});
-    lineBytes = static_cast<int>(frameLength);
-
+    PortLine& line = portLines[station->comIndex];
+    ExpectCheck(line.receiver, plan.check);
     Exchange exchange{*slot,
-                      station->comIndex,
+                      line,
                       {send, frameLength},
                       {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check},
+                      ResponseTimeoutMs(frameLength, *station),
+                      ResponseTimeoutMs(sizeof kLinkEnq, *station),
+                      0,
+                      0,
+                      0,
+                      false,
+                      0,
                       0,
                       false,
                       false,
                       false};
-    if (!AwaitReply(exchange, station->timeoutMs) || !exchange.accepted) {
+    SendRequest(exchange);
+    // The time-out runs from the moment the request is on its way.
+    const bool read = AwaitReply(exchange, station->timeoutMs, TickCount());
+    lineBytes = static_cast<int>(exchange.lineBytes);
+    if (!read || !exchange.accepted) {
         return -1;
     }
     lastReply.replyReady = true;

@@ -194,12 +194,13 @@ TEST_F(EndToEnd, NoControllerAnswersWithinTheTimeOut) {
 
     ProgramRun run = Host({"read", "1", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
-    // The request is 17 bytes on the line, more when its transaction number (drawn afresh at each
-    // load) or its check holds a DLE, which goes out twice.
+    // Asked with DLE ENQ, plcsim answers with its response before any frame, DLE NAK, so the
+    // request goes out four times. It is 17 bytes on the line, more when its transaction number
+    // (drawn afresh at each load) holds a DLE, which goes out twice.
     EXPECT_TRUE(std::regex_search(
-        run.err, std::regex(R"(N7:0: failed at WriteMedia: no controller answered )"
-                            R"(within the time-out of 250 ms \((1[7-9]|20) bytes )"
-                            R"(sent on COM1\))")))
+        run.err, std::regex(R"(N7:0: failed at WriteMedia: no reply within the time-out of )"
+                            R"(250 ms; the controller refused the request with DLE NAK 3 times )"
+                            R"(\(sent 4 times, (68|72|76) bytes on COM1\))")))
         << run.err;
 
     run = Host({"read", "2", "N7:0"});

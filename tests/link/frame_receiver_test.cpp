@@ -111,7 +111,11 @@ const StreamRow kStreamRows[] = {
     {"a frame that lost its end is dropped for the one that starts",
      "10 02 01 01 4F 10 02 01 01 4F 00 05 00 10 03 AA", "F"},
     {"a frame too short for a header", "10 02 01 01 10 03 FE", "B"},
-    {"a symbol inside a frame spoils the frame", "10 02 01 01 4F 00 10 06 00 00 10 03 AF", "B"},
+    {"DLE ENQ inside a frame spoils it", "10 02 01 01 4F 00 10 05 00 00 10 03 AF", "B"},
+    {"DLE ACK inside a frame is an embedded response", "10 02 01 01 4F 00 10 06 00 00 10 03 AF",
+     "AF"},
+    {"DLE NAK inside a frame is an embedded response", "10 02 01 01 4F 00 10 15 00 00 10 03 AF",
+     "NF"},
 };
 
 TEST(FrameReceiverTest, EventsOfALine) {
@@ -130,6 +134,95 @@ TEST(FrameReceiverTest, AFrameLongerThanAnyReplyIsRefusedAndTheNextTakenWhole) {
     EXPECT_EQ(events.kinds, "BF");
     ASSERT_EQ(events.frames.size(), 1u);
     EXPECT_EQ(events.frames[0], Bytes("10 02 01 01 4F 00 05 00 10 03 AA"));
+}
+
+// An embedded response is no part of the frame: the frame and its check are as if it had not been
+// sent, wherever it stands among the contents.
+TEST(FrameReceiverTest, AnEmbeddedResponseIsLeftOutOfTheFrame) {
+    const ByteVector frame = Bytes("10 02 01 01 4F 00 00 00 10 8F 10 03 10");
+    const struct {
+        const char* line;
+        const char* events;
+        FrameCheck check;
+    } rows[] = {
+        {"10 02 10 06 01 01 4F 00 00 00 10 10 8F 10 03 10", "AF", FrameCheck::kBcc},
+        {"10 02 01 01 4F 00 00 00 10 10 10 15 8F 10 03 10", "NF", FrameCheck::kBcc},
+        {"10 02 01 01 4F 00 00 00 10 10 8F 10 06 10 03 10", "AF", FrameCheck::kBcc},
+        {"10 02 01 01 4F 10 06 00 00 00 34 12 10 03 7F F7", "AF", FrameCheck::kCrc},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        const Events events = Feed(Bytes(row.line), row.check);
+        EXPECT_EQ(events.kinds, row.events);
+        ASSERT_EQ(events.frames.size(), 1u);
+        EXPECT_EQ(events.frames[0], row.check == FrameCheck::kBcc
+                                        ? frame
+                                        : Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 7F F7"));
+    }
+}
+
+// A reply frame of `length` bytes undoubled (DLE STX to the last check byte) with a right check:
+// a reply header, then data bytes 0x20 to fill it.
+ByteVector ReplyOfLength(std::size_t length, FrameCheck check) {
+    ByteVector frame = Bytes("10 02 01 01 4F 00 00 00");
+    frame.resize(length - kTrailerLength - CheckLength(check), 0x20);
+    const std::span<const std::uint8_t> contents(frame.data() + 2, frame.size() - 2);
+    const std::uint8_t bcc = ComputeBcc(contents);
+    const std::uint16_t crc = ComputeCrc(contents);
+    frame.insert(frame.end(), {kDle, kEtx});
+    if (check == FrameCheck::kBcc) {
+        frame.push_back(bcc);
+    } else {
+        frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+        frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    }
+    return frame;
+}
+
+// The receiver holds frames of up to 255 bytes: one of exactly 255 is taken, one of 256 refused,
+// and the frame after it is taken whole.
+TEST(FrameReceiverTest, TakesFramesOfUpTo255Bytes) {
+    for (const FrameCheck check : {FrameCheck::kBcc, FrameCheck::kCrc}) {
+        SCOPED_TRACE(check == FrameCheck::kBcc ? "BCC" : "CRC");
+        const ByteVector longest = ReplyOfLength(255, check);
+        Events events = Feed(longest, check);
+        EXPECT_EQ(events.kinds, "F");
+        ASSERT_EQ(events.frames.size(), 1u);
+        EXPECT_EQ(events.frames[0], longest);
+
+        ByteVector line = ReplyOfLength(256, check);
+        // The reply to a write: the header alone.
+        const ByteVector after = ReplyOfLength(10 + CheckLength(check), check);
+        line.insert(line.end(), after.begin(), after.end());
+        events = Feed(line, check);
+        EXPECT_EQ(events.kinds, "BF");
+        ASSERT_EQ(events.frames.size(), 1u);
+        EXPECT_EQ(events.frames[0], after);
+    }
+}
+
+// A frame keeps the check it began with when the wait that takes its tail expects another, and
+// the frames after it are taken with the check expected.
+TEST(FrameReceiverTest, AFrameKeepsTheCheckItBeganWith) {
+    const ByteVector bcc = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 69");
+    const ByteVector crc = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 7F F7");
+    FrameReceiver receiver;
+    StartReceiver(receiver, FrameCheck::kBcc);
+    std::string kinds;
+    const auto feed = [&](const ByteVector& bytes) {
+        for (const std::uint8_t byte : bytes) {
+            const LineEvent event = FeedReceiver(receiver, byte);
+            kinds += event == LineEvent::kFrame      ? "F"
+                     : event == LineEvent::kBadFrame ? "B"
+                     : event == LineEvent::kNone     ? ""
+                                                     : "S";
+        }
+    };
+    feed(ByteVector(bcc.begin(), bcc.begin() + 11));
+    ExpectCheck(receiver, FrameCheck::kCrc);
+    feed(ByteVector(bcc.begin() + 11, bcc.end()));
+    feed(crc);
+    EXPECT_EQ(kinds, "FF");
 }
 
 }  // namespace

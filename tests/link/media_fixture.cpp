@@ -222,5 +222,6 @@ Exchange MediaLineTest::Transact(const ByteVector& requestFrame, std::size_t req
         }
     });
     // The link module's answers are on the line before WriteMedia returns.
-    return Exchange{outcome.result, outcome.lineBytes, request, line.Read(2, 300ms), outcome.took};
+    const ByteVector after = line.Read(reply.empty() ? kThreeEnqs.size() : 2, 300ms);
+    return Exchange{outcome.result, outcome.lineBytes, request, after, outcome.took};
 }

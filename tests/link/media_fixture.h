@@ -81,6 +81,9 @@ inline const ByteVector kAnswerTns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 34 12
 inline const ByteVector kLinkAck = Bytes("10 06");
 inline const ByteVector kLinkNak = Bytes("10 15");
 inline const ByteVector kLinkEnq = Bytes("10 05");
+// What the link module sends when a request meets silence: DLE ENQ three times, each after the
+// ACK time-out, all within a time-out of 200 ms.
+inline const ByteVector kThreeEnqs = Bytes("10 05 10 05 10 05");
 
 // The stations that most tests use, all SLC 5/0x.
 inline constexpr std::uint8_t kBccStation = 3;          // COM1, node 1, BCC, 200 ms
@@ -107,7 +110,8 @@ struct Exchange {
     int result;
     int lineBytes;
     ByteVector request;  // what the controller took off the line before it answered
-    ByteVector after;    // what followed the answer: the link module's DLE ACK
+    // What followed the answer: the link module's DLE ACK; with no answer, its DLE ENQs.
+    ByteVector after;
     std::chrono::milliseconds took;
 };
 
@@ -136,7 +140,8 @@ class MediaLineTest : public ::testing::Test {
     void LoadMedia();
 
     // Runs WriteMedia while the controller takes `requestOnLine` bytes off the line and then
-    // answers with `reply` (nothing when it is empty); then takes the two bytes that follow.
+    // answers with `reply`; then takes the two bytes that follow. When `reply` is empty the
+    // controller stays silent and the link module's DLE ENQs, three at most, are taken.
     Exchange Transact(const ByteVector& requestFrame, std::size_t requestOnLine,
                       const ByteVector& reply, Pace pace = Pace::kAtOnce);
     // The same, the controller answering AnswerN7Element5 with the TNS of the BCC request it took,

@@ -1,11 +1,17 @@
 // The link module as a station on a DF1 full-duplex line, against a scripted controller: it
 // acknowledges every good frame as soon as it is in, refuses a damaged one with DLE NAK and takes
-// it when it comes again, sends its request again when the controller refuses it, answers the
-// controller's DLE ENQ with its last response, and numbers each load's requests afresh. Frames
-// are worked examples or computed by hand.
+// it when it comes again, sends its request again when the controller refuses it, asks with DLE
+// ENQ when the controller's response does not come, takes a response embedded in a frame, passes
+// over frames that are not its reply, keeps a frame cut by a time-out for the next wait, answers
+// the controller's DLE ENQ with its last response, and numbers each load's requests afresh.
+// Frames are worked examples or computed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "media_fixture.h"
 
@@ -16,6 +22,29 @@ using namespace std::chrono_literals;
 // The answer to kReadTns0 without the DLE ACK in front, whole and with its BCC spoilt.
 const ByteVector kReplyTns0 = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 69");
 const ByteVector kDamagedReplyTns0 = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 6A");
+
+// The answer to kReadTns1 with the value 0x5678, DLE ACK first.
+const ByteVector kAnswer5678Tns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 78 56 10 03 E0");
+
+ByteVector Joined(std::initializer_list<ByteVector> parts) {
+    ByteVector joined;
+    for (const ByteVector& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+// `bytes` with `inserted` put in at offset `at`.
+ByteVector WithInserted(ByteVector bytes, std::size_t at, const ByteVector& inserted) {
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+    return bytes;
+}
+
+// Names each row's test by its tag.
+template <typename Row>
+std::string TagOf(const ::testing::TestParamInfo<Row>& row) {
+    return row.param.tag;
+}
 
 class MediaLineRulesTest : public StandardStationsTest {
   protected:
@@ -50,7 +79,7 @@ TEST_F(MediaLineRulesTest, ARequestRefusedWithNakIsSentAgain) {
         EXPECT_EQ(Next(2), kLinkAck);
     });
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.lineBytes, 17);
+    EXPECT_EQ(outcome.lineBytes, 2 * 17) << "every sending counted";
     EXPECT_EQ(media->Read().data, Bytes("34 12"));
 }
 
@@ -66,6 +95,7 @@ TEST_F(MediaLineRulesTest, ARequestRefusedFourTimesIsGivenUp) {
         line.Write(kLinkNak);
     });
     EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.lineBytes, 4 * 17) << "every sending counted";
     EXPECT_LT(outcome.took, 1500ms);
     EXPECT_TRUE(Quiet());
     EXPECT_EQ(media->Read().result, -1);
@@ -128,5 +158,244 @@ TEST_F(MediaLineRulesTest, EachLoadNumbersItsRequestsAfresh) {
     EXPECT_NE(TnsOnLine(sent), lastTns);
     EXPECT_EQ(sent, RequestN7Element5OnLine(1, TnsOnLine(sent)));
 }
+
+// Two loads, each sending one request: the first numbers of the two differ.
+TEST_F(MediaLineTest, TwoLoadsStartTheirNumbersApart) {
+    ASSERT_EQ(OpenStations(StandardStations()), 0);
+    const auto firstNumber = [&] {
+        int lineBytes = 0;
+        EXPECT_EQ(media->Write(ReadN7Element5(kNoWaitStation), lineBytes), -1);
+        return TnsOnLine(line.Read(static_cast<std::size_t>(lineBytes), 2000ms));
+    };
+    const std::uint16_t firstLoad = firstNumber();
+    media.reset();
+    LoadMedia();
+    ASSERT_EQ(media->Open(), 0);
+    // 1 in 65536 loads starts at the number of the load before; this test then fails.
+    EXPECT_NE(firstNumber(), firstLoad);
+}
+
+struct EnqRow {
+    const char* tag;
+    ByteVector response;  // the controller's answer to the DLE ENQ
+    bool sentAgain;       // the request goes again before the reply
+};
+
+void PrintTo(const EnqRow& row, std::ostream* out) {
+    *out << row.tag;
+}
+
+class MediaEnqTest : public MediaLineRulesTest, public ::testing::WithParamInterface<EnqRow> {};
+
+// The controller's response to the request is lost on the line: the link module asks with DLE
+// ENQ after its ACK time-out, well within the station's 3000 ms, and acts on the answer. A DLE
+// NAK lost this way costs one ACK time-out, not the item.
+TEST_P(MediaEnqTest, ALostResponseIsAskedForWithEnq) {
+    const EnqRow& row = GetParam();
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        EXPECT_EQ(Next(2), kLinkEnq) << "asked, the controller having been silent";
+        line.Write(row.response);
+        if (row.sentAgain) {
+            EXPECT_EQ(Next(17), kReadTns0);
+            line.Write(kLinkAck);
+        }
+        line.Write(kReplyTns0);
+        EXPECT_EQ(Next(2), kLinkAck);
+    });
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.lineBytes, row.sentAgain ? 2 * 17 : 17);
+    EXPECT_LT(outcome.took, 1500ms);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+    EXPECT_TRUE(Quiet());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MediaEnqTest,
+                         ::testing::Values(EnqRow{"LostAckThenAckToTheEnq", kLinkAck, false},
+                                           EnqRow{"LostNakThenNakToTheEnq", kLinkNak, true}),
+                         TagOf<EnqRow>);
+
+// A reply whose data holds 0x10 and a byte that is also a link symbol's second byte, cut by the
+// time-out inside the DLE DLE pair. Its tail comes in the next item's wait, ahead of that item's
+// own answer: it is the end of a frame, acknowledged and passed over, not DLE NAK (which would
+// send the request again), DLE ENQ (which would be answered) or DLE STX (a frame to refuse).
+struct CutRow {
+    const char* tag;
+    std::uint8_t second;  // the data byte after 0x10
+};
+
+void PrintTo(const CutRow& row, std::ostream* out) {
+    *out << row.tag;
+}
+
+class MediaCutReplyTest : public MediaLineRulesTest,
+                          public ::testing::WithParamInterface<CutRow> {};
+
+TEST_P(MediaCutReplyTest, TheTailOfACutReplyIsTakenAsTheEndOfAFrame) {
+    const ByteVector reply =
+        BccFrameOnLine({0x01, 0x01, 0x4F, 0x00, 0x00, 0x00, 0x10, GetParam().second});
+    // DLE STX and the header are 8 bytes; the first DLE of the data's pair ends the first part.
+    const ByteVector head(reply.begin(), reply.begin() + 9);
+    const ByteVector tail(reply.begin() + 9, reply.end());
+    ASSERT_EQ(tail[0], 0x10);
+
+    const Outcome cut = WriteWhile(ReadN7Element5(kBccStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        line.Write(Joined({kLinkAck, head}));
+    });
+    EXPECT_EQ(cut.result, -1);
+    EXPECT_GE(cut.took, 150ms);
+
+    const Outcome next = WriteWhile(ReadN7Element5(kBccStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns1);
+        line.Write(Joined({tail, kAnswer5678Tns1}));
+        EXPECT_EQ(Next(4), Joined({kLinkAck, kLinkAck})) << "the cut reply, then this one's";
+    });
+    EXPECT_EQ(next.result, 0);
+    EXPECT_EQ(next.lineBytes, 17);
+    EXPECT_EQ(media->Read().data, Bytes("78 56"));
+    EXPECT_TRUE(Quiet());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, MediaCutReplyTest,
+                         ::testing::Values(CutRow{"LikeDleNak", 0x15}, CutRow{"LikeDleEnq", 0x05},
+                                           CutRow{"LikeDleStx", 0x02}),
+                         TagOf<CutRow>);
+
+// A controller may put its DLE ACK or DLE NAK for our request inside a frame that it is sending
+// (an embedded response). It is taken as the response, the frame goes on, and the frame, its
+// check right without it, is acknowledged: no DLE NAK goes on the line for it.
+TEST_F(MediaLineRulesTest, AnAckEmbeddedInTheReplyIsTakenWithTheReply) {
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        line.Write(WithInserted(kReplyTns0, 5, kLinkAck));
+        EXPECT_EQ(Next(2), kLinkAck);
+    });
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.lineBytes, 17);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+    EXPECT_TRUE(Quiet());
+}
+
+// A command of the controller's own (CMD 0F, no reply bit; the same bytes as our request) carries
+// its DLE NAK for our request: the request goes again at once, and the command is acknowledged.
+TEST_F(MediaLineRulesTest, ANakEmbeddedInACommandSendsTheRequestAgain) {
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        line.Write(WithInserted(kReadTns0, 8, kLinkNak));
+        EXPECT_EQ(Next(17), kReadTns0) << "sent again on the embedded DLE NAK";
+        EXPECT_EQ(Next(2), kLinkAck) << "the command acknowledged";
+        line.Write(kAnswerTns0);
+        EXPECT_EQ(Next(2), kLinkAck);
+    });
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.lineBytes, 2 * 17);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+    EXPECT_TRUE(Quiet());
+}
+
+struct PassedOverRow {
+    const char* tag;
+    ByteVector frame;  // a frame with its check right that is not the reply, this TNS all the same
+};
+
+void PrintTo(const PassedOverRow& row, std::ostream* out) {
+    *out << row.tag;
+}
+
+class MediaPassedOverTest : public MediaLineRulesTest,
+                            public ::testing::WithParamInterface<PassedOverRow> {};
+
+// A command from the controller, or a frame for another node, ahead of the reply: acknowledged
+// and passed over; the item still gets its reply.
+TEST_P(MediaPassedOverTest, AFrameThatIsNotTheReplyIsAcknowledgedAndPassedOver) {
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        line.Write(Joined({kLinkAck, GetParam().frame, kReplyTns0}));
+        EXPECT_EQ(Next(4), Joined({kLinkAck, kLinkAck}));
+    });
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_LT(outcome.took, 1500ms);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+    EXPECT_TRUE(Quiet());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MediaPassedOverTest,
+    ::testing::Values(
+        // The controller's own read of N7:5 from node 1, as a message instruction sends it.
+        PassedOverRow{"CommandFromTheController", kReadTns0},
+        PassedOverRow{"ReplyForNode2", Bytes("10 02 02 01 4F 00 00 00 34 12 10 03 68")}),
+    TagOf<PassedOverRow>);
+
+struct SplitRow {
+    const char* tag;
+    std::vector<ByteVector> pieces;  // written one after the other within the item
+    ByteVector afterTheItem;         // written once the item has ended
+};
+
+void PrintTo(const SplitRow& row, std::ostream* out) {
+    *out << row.tag;
+}
+
+class MediaSplitTest : public MediaLineRulesTest, public ::testing::WithParamInterface<SplitRow> {};
+
+// Four DLE NAKs and the reply behind them, split into reads in different ways: every way, the
+// request goes out four times and the item fails at the fourth DLE NAK; the reply, which comes
+// after the item was given up, is acknowledged (in this item's wait or the next) and passed over,
+// and the next item gets its own.
+TEST_P(MediaSplitTest, TheOutcomeDoesNotDependOnHowTheReadsSplitTheBytes) {
+    const SplitRow& row = GetParam();
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        long naks = 0;
+        for (const ByteVector& piece : row.pieces) {
+            line.Write(piece);
+            // Each of the first three DLE NAKs sends the request again. Taking those off the line
+            // before the next piece goes keeps the pieces in reads of their own.
+            const long before = naks;
+            naks += std::count(piece.begin(), piece.end(), std::uint8_t{0x15});
+            for (long again = before; again < std::min(naks, 3L); ++again) {
+                EXPECT_EQ(Next(17), kReadTns0) << "sent again, time " << again + 1;
+            }
+        }
+    });
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.lineBytes, 4 * 17);
+    EXPECT_LT(outcome.took, 1500ms);
+    EXPECT_EQ(media->Read().result, -1);
+    line.Write(row.afterTheItem);
+
+    // The reply's DLE ACK is on the line ahead of the next request, or follows it.
+    int acks = 0;
+    const Outcome next = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        ByteVector request = ReadBccFrame([&] { return line.Read(1, 2000ms); });
+        if (request.size() > 2 && request[1] == 0x06) {
+            ++acks;
+            request.erase(request.begin(), request.begin() + 2);
+        }
+        EXPECT_EQ(request, kReadTns1);
+        line.Write(kAnswer5678Tns1);
+    });
+    EXPECT_EQ(next.result, 0);
+    EXPECT_EQ(media->Read().data, Bytes("78 56"));
+    const ByteVector rest = line.Read(static_cast<std::size_t>(2 * (2 - acks)), 2000ms);
+    EXPECT_EQ(rest, acks == 0 ? Joined({kLinkAck, kLinkAck}) : kLinkAck);
+    EXPECT_TRUE(Quiet());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, MediaSplitTest,
+    ::testing::Values(
+        SplitRow{
+            "AllInOneRead", {Joined({kLinkNak, kLinkNak, kLinkNak, kLinkNak, kReplyTns0})}, {}},
+        SplitRow{"OneByOne", {kLinkNak, kLinkNak, kLinkNak, kLinkNak}, kReplyTns0},
+        SplitRow{"TheReplyWithTheFourth",
+                 {kLinkNak, kLinkNak, kLinkNak, Joined({kLinkNak, kReplyTns0})},
+                 {}},
+        SplitRow{"TwoThenThree",
+                 {Joined({kLinkNak, kLinkNak}), Joined({kLinkNak, kLinkNak, kReplyTns0})},
+                 {}}),
+    TagOf<SplitRow>);
 
 }  // namespace

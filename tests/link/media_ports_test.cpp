@@ -136,7 +136,7 @@ TEST_F(MediaLineTest, AClosedPortPutsNothingOnTheLineAndFailsAfterTheTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(media->Write(ReadN7Element5(kBccStation), lineBytes), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-    EXPECT_EQ(lineBytes, 17);
+    EXPECT_EQ(lineBytes, 0) << "nothing was written";
     EXPECT_TRUE(line.Read(1, 100ms).empty());
     EXPECT_EQ(media->Read().result, -1);
 }
@@ -161,7 +161,7 @@ TEST_F(MediaLineTest, AMissingPortDoesNotFailTheLoadAndItsRequestsSendNothing) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
     int lineBytes = 0;
     EXPECT_EQ(media->Write(ReadN7Element5(kMissingStation), lineBytes), -1);
-    ExpectFrameLengthOfN7Element5(lineBytes);
+    EXPECT_EQ(lineBytes, 0) << "nothing was written";
     EXPECT_TRUE(line.Read(1, 100ms).empty());
 }
 
@@ -170,7 +170,7 @@ TEST_F(MediaLineTest, APortHeldByAnotherProgramIsNotOpened) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
     int lineBytes = 0;
     EXPECT_EQ(media->Write(ReadN7Element5(kNoWaitStation), lineBytes), -1);
-    ExpectFrameLengthOfN7Element5(lineBytes);
+    EXPECT_EQ(lineBytes, 0) << "nothing was written";
     EXPECT_TRUE(line.Read(1, 100ms).empty());
 }
 

@@ -292,12 +292,14 @@ TEST_F(MediaTransactionTest, TheWaitSleepsUntilTheReplyComes) {
     EXPECT_EQ(media->Read().data, Bytes("34 12"));
 }
 
-TEST_F(MediaTransactionTest, NoAnswerIsNotAcknowledgedAndTakesItsTransactionNumber) {
+// A controller that stays silent is asked for its response with DLE ENQ, three times within the
+// time-out; nothing is acknowledged, and the request is not sent again.
+TEST_F(MediaTransactionTest, NoAnswerIsAskedAboutButNotAcknowledgedAndTakesItsTransactionNumber) {
     const Exchange exchange = Transact(ReadN7Element5(kBccStation), 17, {});
     EXPECT_EQ(exchange.request, kReadTns0);
     EXPECT_EQ(exchange.lineBytes, 17);
     EXPECT_EQ(exchange.result, -1);
-    EXPECT_EQ(exchange.after, ByteVector{});
+    EXPECT_EQ(exchange.after, kThreeEnqs);
     EXPECT_GE(exchange.took, 150ms);
     const Handout handout = media->Read();
     EXPECT_EQ(handout.result, -1);
@@ -377,6 +379,29 @@ INSTANTIATE_TEST_SUITE_P(
                                Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 6A"), kLinkNak},
                       FaultRow{"WrongCrc", kCrcStation,
                                Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 7F F6"), kLinkNak}),
+    TagOf<FaultRow>);
+
+class MediaRefusedReplyTest : public MediaTransactionTest,
+                              public ::testing::WithParamInterface<FaultRow> {};
+
+// This request's reply (to the host, from its node, with its TNS), refused for its length, its
+// STS or its CMD, ends the wait at once: the station's time-out is 3000 ms.
+TEST_P(MediaRefusedReplyTest, EndsTheWaitAtOnce) {
+    const Exchange exchange = Transact(ReadN7Element5(kPatientStation), 17, GetParam().answer);
+    EXPECT_EQ(exchange.result, -1);
+    EXPECT_EQ(exchange.after, GetParam().after);
+    EXPECT_LT(exchange.took, 1500ms);
+    EXPECT_EQ(media->Read().result, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MediaRefusedReplyTest,
+    ::testing::Values(FaultRow{"OneDataByteTooMany", kPatientStation,
+                               Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 56 10 03 13"), kLinkAck},
+                      FaultRow{"Status0x10", kPatientStation,
+                               Bytes("10 06 10 02 01 01 4F 10 10 00 00 34 12 10 03 59"), kLinkAck},
+                      FaultRow{"ReplyCommand0x47", kPatientStation,
+                               Bytes("10 06 10 02 01 01 47 00 00 00 34 12 10 03 71"), kLinkAck}),
     TagOf<FaultRow>);
 
 struct RefusalRow {

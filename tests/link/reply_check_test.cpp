@@ -88,53 +88,54 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyFault::kStatus}),
     CaseName());
 
-struct OtherRequestCase {
+struct ThisRequestCase {
     const char* name;
     const char* frame;
     ExpectedReply expected;
-    bool anotherRequest;
+    bool thisRequests;
 
-    friend void PrintTo(const OtherRequestCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const ThisRequestCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class AnotherRequest : public ::testing::TestWithParam<OtherRequestCase> {};
+class ThisRequest : public ::testing::TestWithParam<ThisRequestCase> {};
 
-// Frames whose check holds: a reply to the host from another node or for another TNS is passed
-// over; any other frame is this request's, to be judged by VerifyReply.
-TEST_P(AnotherRequest, TellsAReplyToAnotherRequestFromThisOnes) {
-    EXPECT_EQ(IsReplyToAnotherRequest(Bytes(GetParam().frame), GetParam().expected),
-              GetParam().anotherRequest);
+// Frames whose check holds: a reply to the host from the request's node with its TNS ends the
+// wait, to be judged by VerifyReply; any other frame is passed over.
+TEST_P(ThisRequest, TellsThisRequestsReplyFromOtherFrames) {
+    EXPECT_EQ(IsThisRequestsReply(Bytes(GetParam().frame), GetParam().expected),
+              GetParam().thisRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, AnotherRequest,
+    Replies, ThisRequest,
     ::testing::Values(
-        OtherRequestCase{"this_requests_reply", "10 02 01 01 4F 00 00 00 34 12 10 03 69", kWordRead,
-                         false},
-        OtherRequestCase{"this_request_with_dles", "10 02 01 10 4F 00 10 01 34 12 10 03 49",
-                         kWordReadNode16, false},
-        OtherRequestCase{"this_tns_with_an_error_status", "10 02 01 01 4F 10 00 00 34 12 10 03 59",
-                         kWordRead, false},
-        OtherRequestCase{"this_tns_one_data_byte_too_many",
-                         "10 02 01 01 4F 00 00 00 34 12 56 10 03 13", kWordRead, false},
-        OtherRequestCase{"another_tns_low_byte", "10 02 01 01 4F 00 01 00 34 12 10 03 68",
-                         kWordRead, true},
-        OtherRequestCase{"another_tns_high_byte", "10 02 01 01 4F 00 00 01 34 12 10 03 68",
-                         kWordRead, true},
-        OtherRequestCase{"another_node", "10 02 01 02 4F 00 00 00 34 12 10 03 68", kWordRead, true},
-        OtherRequestCase{"another_node_and_tns", "10 02 01 02 4F 00 01 00 34 12 10 03 67",
-                         kWordRead, true},
-        // Its length and STS are not looked at.
-        OtherRequestCase{"another_tns_with_an_error_status",
-                         "10 02 01 01 4F 10 01 00 34 12 10 03 58", kWordRead, true},
-        OtherRequestCase{"another_tns_one_data_byte_more",
-                         "10 02 01 01 4F 00 01 00 34 12 56 10 03 12", kWordRead, true},
-        // Not a reply to the host (to another node, or a command): taken as this request's, which
-        // VerifyReply then refuses.
-        OtherRequestCase{"another_tns_to_another_node", "10 02 02 01 4F 00 01 00 34 12 10 03 67",
-                         kWordRead, false},
-        OtherRequestCase{"another_tns_as_a_command", "10 02 01 01 0F 00 01 00 34 12 10 03 A8",
-                         kWordRead, false}),
+        ThisRequestCase{"this_requests_reply", "10 02 01 01 4F 00 00 00 34 12 10 03 69", kWordRead,
+                        true},
+        ThisRequestCase{"this_request_with_dles", "10 02 01 10 4F 00 10 01 34 12 10 03 49",
+                        kWordReadNode16, true},
+        // Its length, STS and CMD beyond the reply bit are VerifyReply's to judge.
+        ThisRequestCase{"this_tns_with_an_error_status", "10 02 01 01 4F 10 00 00 34 12 10 03 59",
+                        kWordRead, true},
+        ThisRequestCase{"this_tns_one_data_byte_too_many",
+                        "10 02 01 01 4F 00 00 00 34 12 56 10 03 13", kWordRead, true},
+        ThisRequestCase{"this_tns_under_reply_command_0x47",
+                        "10 02 01 01 47 00 00 00 34 12 10 03 71", kWordRead, true},
+        // Replies to other requests.
+        ThisRequestCase{"another_tns_low_byte", "10 02 01 01 4F 00 01 00 34 12 10 03 68", kWordRead,
+                        false},
+        ThisRequestCase{"another_tns_high_byte", "10 02 01 01 4F 00 00 01 34 12 10 03 68",
+                        kWordRead, false},
+        ThisRequestCase{"another_node", "10 02 01 02 4F 00 00 00 34 12 10 03 68", kWordRead, false},
+        ThisRequestCase{"another_tns_with_an_error_status",
+                        "10 02 01 01 4F 10 01 00 34 12 10 03 58", kWordRead, false},
+        // A frame for another destination, and a command from the controller (no reply bit),
+        // even with this request's TNS.
+        ThisRequestCase{"this_tns_to_another_node", "10 02 02 01 4F 00 00 00 34 12 10 03 68",
+                        kWordRead, false},
+        ThisRequestCase{"this_tns_as_a_command", "10 02 01 01 0F 00 00 00 34 12 10 03 A9",
+                        kWordRead, false},
+        ThisRequestCase{"another_tns_as_a_command", "10 02 01 01 0F 00 01 00 34 12 10 03 A8",
+                        kWordRead, false}),
     CaseName());
 
 }  // namespace

@@ -53,15 +53,22 @@ class DeviceFaultTest : public ::testing::Test {
         ASSERT_EQ(media->Open(), 0);
     }
 
+    // What a failing request reports of its bytes on the line.
+    enum class Sent { kNothing, kTheRequest, kNotJudged };
+
     // A request that must fail: it ends by the time-out (at once when the read of the line
     // fails), not long after, and the wait sleeps rather than spins.
-    void ExpectCleanFailure() {
+    void ExpectCleanFailure(Sent sent) {
         int lineBytes = 0;
         const auto start = std::chrono::steady_clock::now();
         const milliseconds processorBefore = ThreadProcessorTime();
         EXPECT_EQ(media->Write(ReadN7Element5(kStation), lineBytes), -1);
         const auto took = std::chrono::steady_clock::now() - start;
-        ExpectFrameLengthOfN7Element5(lineBytes);
+        if (sent == Sent::kTheRequest) {
+            ExpectFrameLengthOfN7Element5(lineBytes);
+        } else if (sent == Sent::kNothing) {
+            EXPECT_EQ(lineBytes, 0) << "a port that did not open takes nothing";
+        }
         EXPECT_LT(took, 1500ms);
         EXPECT_LT(ThreadProcessorTime() - processorBefore, milliseconds(kTimeoutMs / 2));
         const Handout handout = media->Read();
@@ -96,10 +103,11 @@ TEST_F(DeviceFaultTest, FarEndHangingUpMidReplyFailsCleanlyAndReopeningRecovers)
         first->Write(Bytes("10 06 10 02 01 01 4F"));
         first->HangUp();
     });
-    ExpectCleanFailure();
+    ExpectCleanFailure(Sent::kTheRequest);
     hangingUp.join();
-    // The port stays hung up: the next request fails the same way.
-    ExpectCleanFailure();
+    // The port stays hung up: the next request fails the same way. Its write fails too; the
+    // count that the port layer gives for a write that failed is not judged here.
+    ExpectCleanFailure(Sent::kNotJudged);
 
     ControllerLine second;
     PointCom1At(second.devicePath());
@@ -115,7 +123,7 @@ TEST_F(DeviceFaultTest, APortHeldByAnotherProgramOpensOnceItIsLetGo) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     LoadAndOpen();
-    ExpectCleanFailure();
+    ExpectCleanFailure(Sent::kNothing);
     EXPECT_TRUE(controller.Read(1, 100ms).empty());
 
     close(other);
@@ -152,7 +160,7 @@ TEST_P(ComLinkTarget, RequestsFailCleanlyUntilTheLinkNamesADevice) {
     const fs::path target = GetParam().make(folder.root());
     PointCom1At(target);
     LoadAndOpen();
-    ExpectCleanFailure();
+    ExpectCleanFailure(Sent::kNothing);
     if (fs::is_regular_file(target)) {
         std::ifstream in(target);
         const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -173,9 +173,11 @@ TEST_F(LinkStationFileTest, EveryByteValueInEveryFieldGivesACleanResult) {
             // device may: whether those open is the device's to decide.
             const bool sizeAsked = station.dataBits >= 5 && station.dataBits <= 8;
             const bool deviceDecides = sizeAsked && station.dataBits != 8;
-            const bool opens = station.comIndex == 0 && station.stationId != 255 && sizeAsked &&
-                               station.parity <= 2 &&
-                               (station.stopBits == 0 || station.stopBits == 2);
+            const bool settingsTaken = sizeAsked && station.parity <= 2 &&
+                                       (station.stopBits == 0 || station.stopBits == 2);
+            const bool opens = station.comIndex == 0 && station.stationId != 255 && settingsTaken;
+            // COM1 and COM2 are lines; every other COM link names nothing.
+            const bool onALine = station.comIndex <= 1 && settingsTaken;
             const bool refused =
                 station.stationId == 255 || station.comIndex == 255 || station.checkType > 1;
             const auto [result, lineBytes] = Request(station.stationId);
@@ -184,9 +186,13 @@ TEST_F(LinkStationFileTest, EveryByteValueInEveryFieldGivesACleanResult) {
                 EXPECT_EQ(lineBytes, kUntouched);
             } else if (refused) {
                 EXPECT_EQ(lineBytes, 0);
-            } else {
+            } else if (deviceDecides) {
+                EXPECT_TRUE(lineBytes == 0 || (lineBytes >= 17 && lineBytes <= 21)) << lineBytes;
+            } else if (onALine) {
                 EXPECT_GE(lineBytes, 17);
                 EXPECT_LE(lineBytes, 21);
+            } else {
+                EXPECT_EQ(lineBytes, 0) << "a port that did not open takes nothing";
             }
             // The request alone, when the port opened: no frame came, so nothing is answered.
             if (deviceDecides) {

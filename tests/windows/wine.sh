@@ -373,10 +373,11 @@ run_wine_checks() {
   host_case "a refused address sends nothing" 1 "" \
     "N7:105: failed at WriteMedia: the driver refused the address: N7:105 cannot be read on station 1 (Micrologix); nothing was sent" \
     read 1 N7:105
-  # The request is 17 bytes on the line, more when its transaction number (drawn afresh at each
-  # load) or its check holds a DLE, which goes out twice.
+  # Asked with DLE ENQ, plcsim answers with its response before any frame, DLE NAK, so the
+  # request goes out four times. It is 17 bytes on the line, more when its transaction number
+  # (drawn afresh at each load) holds a DLE, which goes out twice.
   host_case "no controller answers within the time-out" 1 "" \
-    "N7:0: failed at WriteMedia: no controller answered within the time-out of 300 ms ([12][0-9] bytes sent on COM3)" \
+    "N7:0: failed at WriteMedia: no reply within the time-out of 300 ms; the controller refused the request with DLE NAK 3 times (sent 4 times, [67][0-9] bytes on COM3)" \
     read 9 N7:0
 
   check_port_left_in_xonxoff
