@@ -1,6 +1,8 @@
 // A value's whole road: df1host plays the host, loads the built drevan.so and media0.so from a
 // station folder, and reads and writes a controller that plcsim simulates on a pseudo-terminal
 // linked as the station's COM port.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -313,6 +315,77 @@ TEST_F(EndToEnd, ALateReplyToAnEarlierRunNeverBecomesALaterRunsValue) {
     // The late reply went out ahead of the run's own and was acknowledged.
     EXPECT_TRUE(Contains(sim.WaitForLine("held for the next request"), "reply STS 00 TNS"));
     EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "ACK: reply STS 00 TNS"));
+}
+
+// The controller's responses to requests, lost on the line: a DLE NAK lost is asked for with DLE
+// ENQ and the request sent again, within the item; a DLE ACK lost costs nothing when the reply
+// follows.
+TEST_F(EndToEnd, ALostControllerResponseIsRecoveredWithinTheItem) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs),
+                          Station(2, kFamilyMicroLogix, 1, 1, 1, kTimeoutMs)});
+    // The second request is refused with DLE NAK, which never reaches the host.
+    PlcSim& sim = Simulate(
+        0, "slc", "bcc", {"N7:0 = 40", "N7:1 = 41", "N7:2 = 42"},
+        {"--nak-request", "100", "--lose-response", "100", "--fault-requests", "2", "--trace"});
+    // Every DLE ACK is lost.
+    Simulate(1, "micrologix", "crc", {"N7:0 = 50", "N7:1 = 51"}, {"--lose-response", "100"});
+
+    ProgramRun run = Host({"read", "1", "N7:0", "N7:1", "N7:2"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 40\nN7:1 = 41\nN7:2 = 42\n");
+    sim.WaitForLine("the NAK for the request is lost on the line");
+    EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "ENQ"));
+    sim.WaitForLine("NAK, the last response again");
+    sim.WaitForLine("sent again: taken this time");
+
+    run = Host({"read", "2", "N7:0", "N7:1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 50\nN7:1 = 51\n");
+}
+
+// A controller set for embedded responses puts its DLE ACK for the request inside the reply
+// frame: the reply is taken whole, with no DLE NAK from the host.
+TEST_F(EndToEnd, EmbeddedResponsesAreTakenWithoutANak) {
+    folder.WriteStations(
+        {Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs), Station(2, kFamilySlc, 1, 1, 1, kTimeoutMs)});
+    const std::vector<std::string> data = {"N7:0 = 0x1010", "N7:1 = 61"};
+    const std::vector<std::string> options = {"--embedded-responses", "--trace"};
+    PlcSim* const controllers[] = {&Simulate(0, "slc", "bcc", data, options),
+                                   &Simulate(1, "slc", "crc", data, options)};
+    for (const char* station : {"1", "2"}) {
+        // A write's reply is the header alone: its ACK stands right before DLE ETX.
+        ProgramRun run = Host({"write", station, "N7:1", "-7"});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        run = Host({"--hex", "read", station, "N7:0", "N7:1"});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.out, "N7:0 = 0x1010\nN7:1 = 0xFFF9\n");
+    }
+    for (PlcSim* sim : controllers) {
+        kill(sim->pid(), SIGTERM);
+        const std::vector<std::string> lines = sim->LinesThrough("plcsim faults:");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(Contains(lines.back(), "3 requests;")) << lines.back();
+        EXPECT_TRUE(Contains(lines.back(), ", embedded 3")) << lines.back();
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(Contains(line, "<-") && Contains(line, "  NAK")) << line;
+        }
+    }
+}
+
+// A command frame from the controller (its own message instruction's, addressed to the host)
+// that comes while an item waits is acknowledged and passed over; the item takes its own reply.
+TEST_F(EndToEnd, ACommandFromTheControllerIsAcknowledgedAndPassedOver) {
+    folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 1, kTimeoutMs)});
+    // Each command goes out ahead of the reply, which waits for the host's DLE ACK of the
+    // command: without one, it would wait for the controller's ACK time-out of 1000 ms.
+    PlcSim& sim = Simulate(0, "plc5", "crc", {"N7:0 = 70", "N7:1 = 71", "N7:2 = 72"},
+                           {"--send-command", "100", "--trace"});
+    const ProgramRun run = Host({"read", "1", "N7:0", "N7:1", "N7:2"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "N7:0 = 70\nN7:1 = 71\nN7:2 = 72\n");
+    for (const char* command : {"command TNS 0001", "command TNS 0002", "command TNS 0003"}) {
+        EXPECT_TRUE(Contains(sim.WaitForLine(std::string("ACK: ") + command), "done"));
+    }
 }
 
 // A MicroLogix or SLC 5/0x on its own line answers whatever node the station names; behind an
