@@ -3,9 +3,10 @@
 // (memory_port.cpp) in place of the device. Each input describes one station's record, the start
 // of the clock and a run of steps: requests of every form (or of none) to stations of every kind,
 // each answered by a controller that sends, part after part, raw bytes, DLE NAK, DLE ENQ, DLE ACK,
-// the reply to the request (whole or damaged, with an error STS, for another TNS or node), a late
-// reply to an earlier request or a stray DLE pair, in pieces that arrive at chosen times; ports
-// closed, reopened, missing or failing a read.
+// the reply to the request (whole or damaged, with an error STS, for another TNS or node, with
+// its DLE ACK or DLE NAK embedded), a command of its own, a late reply to an earlier request or a
+// stray DLE pair, in pieces that arrive at chosen times; ports closed, reopened, missing or
+// failing a read.
 //
 // Every outcome is checked against a plain model of the link's rules, written from the protocol
 // and not from the link's code:
@@ -13,15 +14,26 @@
 //     station's node, the next transaction number and the right check; a refused one sends
 //     nothing and takes no number. The numbers start at the platform's first transaction number
 //     and run on from input to input, as the link is loaded once for them all;
-//   - the bytes that the link took off the line go, in order, through a DF1 receiver: every good
-//     frame is acknowledged with DLE ACK, every refused one (spoiled, too short, too long, check
-//     wrong) with DLE NAK, DLE ENQ is answered with the last response on that port (DLE NAK before
-//     any), and DLE NAK before the reply is in sends the request again, three times at most, the
-//     fourth DLE NAK failing the transaction. The first good frame that is not a reply to another
-//     request ends the wait: WriteMedia succeeds exactly when it passes every test of this
-//     request's reply (length, DLE STX, DST, SRC, CMD, STS 0, TNS, trailer and check). What the
-//     link wrote must be the request and these answers, one write each, in order; the bytes read
-//     along with the end of the wait are answered too;
+//   - the bytes that the link took off each port go, in order, through that port's DF1 receiver,
+//     which lives as long as the link and starts afresh when CloseMedia closes the port: a frame
+//     that one wait left half received is finished in the next. Every good frame is acknowledged
+//     with DLE ACK, every refused one (spoiled, too short, too long, check wrong) with DLE NAK,
+//     DLE ENQ is answered with the last response on that port (DLE NAK before any); DLE ACK and
+//     DLE NAK inside a frame are the controller's response, no part of the frame. A frame takes
+//     the check of the station whose wait saw its DLE STX;
+//   - as a transmitter the link sends the request, and while neither DLE ACK nor DLE NAK has come
+//     since its last sending or DLE ENQ, asks with DLE ENQ once the line has been quiet for the
+//     ACK time-out (the line time of what it sent and of the two-byte response at the station's
+//     rate and framing, and 30 ms for the controller), three times at most, within the station's
+//     time-out. DLE NAK before the wait is decided sends the request again, three times at most;
+//     the fourth fails the transaction. The first good frame that is the reply to this request
+//     (to the host, with the reply bit, from its node, with its TNS) ends the wait: WriteMedia
+//     succeeds exactly when it passes every test of this request's reply (length, DLE STX, DST,
+//     SRC, CMD, STS 0, TNS, trailer and check). Nothing after the end of the wait changes it. What
+//     the link wrote must be the request and these answers, one write each, in order, each at its
+//     tick; the bytes read along with the end of the wait are answered too;
+//   - WriteMedia's byte count is the request frame's length for every time it went out, 0 when
+//     the port was not open;
 //   - the link reads nothing after the read that ended the wait; a wait that nothing ended fails,
 //     and unless a read failed it lasts the whole time-out, with every byte that arrived within
 //     it read;
@@ -42,14 +54,19 @@
 //                    to 2, or to 6 with bit 2
 //     length (2)     first % 4: 1 passes L + second % 21 - 14, 2 passes second * 5 - 2, else L
 //     parts (1)      % 9: the number of parts of the controller's answer, each of them:
-//       kind (1)     % 8: 0 raw bytes, a count byte then the bytes; 1 the same with a 2-byte
+//       kind (1)     % 10: 0 raw bytes, a count byte then the bytes; 1 the same with a 2-byte
 //                    count (% 1101); 2 DLE NAK; 3 DLE ENQ; 4 DLE ACK; 5 this request's reply;
-//                    6 the last reply built for an earlier request; 7 DLE and a byte (1)
-//                    this request's reply (kind 5): at its first use in the step a read's N
-//                    data bytes, then a change (1) % 8: 0 none, 1 a byte changed (at, xor),
-//                    2 a byte lost (at), 3 an error STS (sts), 4 another TNS (xor, 2 bytes),
-//                    5 another SRC (xor), 6 DST and CMD changed (xor, xor), 7 longer by more
-//                    data bytes (count, byte), its check right
+//                    6 the last reply built for an earlier request; 7 DLE and a byte (1);
+//                    8 this request's reply with a response embedded, after its data (below):
+//                    which (1, bit 0 DLE NAK, else DLE ACK) and before which of its contents'
+//                    bytes (1, % their count + 1); 9 a command from
+//                    the controller: CMD (1, the reply bit cleared), TNS (2), a count (1) % 8
+//                    and that many bytes
+//                    this request's reply (kinds 5 and 8): at its first use in the step a
+//                    read's N data bytes; for kind 5 then a change (1) % 8: 0 none, 1 a byte
+//                    changed (at, xor), 2 a byte lost (at), 3 an error STS (sts), 4 another TNS
+//                    (xor, 2 bytes), 5 another SRC (xor), 6 DST and CMD changed (xor, xor),
+//                    7 longer by more data bytes (count, byte), its check right
 //       pieces (1)   1 + % 4 pieces; each a size byte (not the last) and a delay byte: it
 //                    arrives % 71 ms after the answer's piece before it (the answer's first
 //                    piece after the request has gone out)
@@ -86,11 +103,20 @@ constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kNak = 0x15;
 constexpr std::uint8_t kHostNode = 1;
 constexpr std::uint8_t kReplyCommand = 0x4F;
+// The bit of CMD that marks a reply.
+constexpr std::uint8_t kReplyBit = 0x40;
 constexpr int kSendBuffer = 1024;
 // The longest frame a station takes in, undoubled, from DLE STX to its last check byte.
 constexpr std::size_t kLongestFrame = 255;
 // How often a request goes out again on DLE NAK; the DLE NAK after that fails it.
 constexpr int kNakRetries = 3;
+// How often the controller is asked with DLE ENQ for a response that does not come.
+constexpr unsigned kEnqRetries = 3;
+// What the ACK time-out allows beyond the line time of the frame and of the response: the
+// controller's turnaround and the host's own delays.
+constexpr std::uint32_t kResponseAllowanceMs = 30;
+// The line speed of a baud code outside the table.
+constexpr unsigned kFallbackBaud = 9600;
 // What WriteMedia leaves in `lineBytes` when it does not set it.
 constexpr int kUntouched = -77;
 
@@ -222,11 +248,13 @@ enum class LineSymbol : std::uint8_t {
 // symbols and DLE STX starts a frame; every other byte is dropped, a DLE too when the byte after
 // it makes none of these, and that byte, when it is a DLE, may start one itself. Inside a frame DLE
 // DLE is one data byte, DLE ETX is followed by the check bytes as they come, DLE STX starts the
-// frame afresh (the old one is lost unanswered) and a DLE before any other byte spoils the frame.
+// frame afresh (the old one is lost unanswered), DLE ACK and DLE NAK are an embedded response
+// (reported, and no part of the frame) and a DLE before any other byte spoils the frame.
 class Receiver {
   public:
-    explicit Receiver(bool crc) : crc_(crc) {}
-
+    // The check of the frames that start from now on; a frame begun keeps its own.
+    void ExpectCheck(bool crc) { nextCrc_ = crc; }
+    void Reset() { *this = Receiver{}; }
     LineSymbol Feed(std::uint8_t byte);
     // The frame that the last kGoodFrame ended, undoubled: DLE STX to its last check byte.
     const Bytes& Frame() const { return frame_; }
@@ -236,10 +264,12 @@ class Receiver {
 
     void StartFrame() {
         frame_ = {kDle, kStx};
+        crc_ = nextCrc_;
         state_ = State::kContents;
     }
 
-    bool crc_;
+    bool crc_ = false;
+    bool nextCrc_ = false;
     State state_ = State::kBetween;
     Bytes frame_;
     std::size_t checkToCome_ = 0;
@@ -286,6 +316,10 @@ LineSymbol Receiver::Feed(std::uint8_t byte) {
             if (byte == kStx) {
                 StartFrame();
                 return LineSymbol::kNone;
+            }
+            if (byte == kAck || byte == kNak) {
+                state_ = State::kContents;
+                return byte == kAck ? LineSymbol::kAck : LineSymbol::kNak;
             }
             if (byte == kEtx) {
                 frame_.insert(frame_.end(), {kDle, kEtx});
@@ -340,12 +374,25 @@ Bytes ReplyContents(const Request& request, const Bytes& data) {
     return contents;
 }
 
-// Whether a good frame is a reply to the host for another request: from another node, or for
-// another TNS. The wait passes over it.
-bool IsReplyToAnotherRequest(const Request& request, const Bytes& frame) {
-    return frame[2] == kHostNode && frame[4] == kReplyCommand &&
-           (frame[3] != request.node || frame[6] != (request.tns & 0xFF) ||
-            frame[7] != (request.tns >> 8));
+// Whether a good frame is the reply to `request`: to the host, a reply (the reply bit in CMD),
+// from the request's node and with its TNS. The wait passes over every other frame: replies to
+// other requests, frames for other nodes, commands from the controller.
+bool IsThisRequestsReply(const Request& request, const Bytes& frame) {
+    return frame[2] == kHostNode && (frame[4] & kReplyBit) != 0 && frame[3] == request.node &&
+           frame[6] == (request.tns & 0xFF) && frame[7] == (request.tns >> 8);
+}
+
+// The ACK time-out after `characters` went out for `station`: their line time and that of the
+// two-byte response at the station's rate, a character being a start bit, the data bits (8 at
+// most), a parity bit when there is parity and the stop bits; in whole ms rounded up; and the
+// allowance.
+std::uint32_t AckTimeout(std::size_t characters, const StationRecord& station) {
+    const unsigned baud =
+        station.baudCode < kBaudRates.size() ? kBaudRates[station.baudCode] : kFallbackBaud;
+    const unsigned bits = 1 + std::min<unsigned>(station.dataBits, 8) +
+                          (station.parity != 0 ? 1 : 0) + (station.stopBits != 0 ? 2 : 1);
+    const std::uint64_t lineBits = (characters + 2) * bits * 1000u;
+    return static_cast<std::uint32_t>((lineBits + baud - 1) / baud) + kResponseAllowanceMs;
 }
 
 // The data that the frame that ended the wait leaves for ReadMedia, when it passes every test of
@@ -365,9 +412,16 @@ std::optional<Bytes> AcceptedData(const Request& request, const Bytes& frame) {
     return Bytes(frame.begin() + 8, frame.begin() + 8 + static_cast<std::ptrdiff_t>(f - n - 10));
 }
 
+// One write that the model expects, at its tick.
+struct Write {
+    std::uint32_t tick;
+    Bytes bytes;
+};
+
 // What the model says the link must do with the bytes it took off the line.
 struct Outcome {
-    std::vector<Bytes> writes;  // every write on the line, in order, the request first
+    std::vector<Write> writes;  // every write on the line, in order, the request first
+    int sendings = 0;           // how often the request went out
     bool ended = false;         // the wait ended on a reply or on the DLE NAK past the retries
     std::size_t endedAt = 0;    // the byte taken off the line that ended it
     std::optional<Bytes> data;  // what ReadMedia hands out, when the reply is accepted
@@ -379,9 +433,10 @@ struct Observed {
     int result = 0;
     int lineBytes = 0;
     std::uint32_t elapsed = 0;
+    std::uint32_t start = 0;  // the tick at which WriteMedia was called
     std::vector<memory_line::Written> written;
-    Bytes consumed;                  // the bytes taken off the line, in order
-    std::vector<std::size_t> reads;  // how many each read took
+    Bytes consumed;                        // the bytes taken off the line, in order
+    std::vector<memory_line::Read> reads;  // each read, failed ones too
     std::size_t waits = 0;
     bool readFailed = false;
     std::size_t arrivals = 0;   // the pieces still to come on the line when the request went out
@@ -395,9 +450,9 @@ std::vector<StationRecord> FixedStations() {
                             std::uint8_t family, std::uint8_t check, std::uint16_t timeout) {
         return StationRecord{id, com, 5, 8, 0, 0, timeout, node, family, check};
     };
-    return {
+    std::vector<StationRecord> stations = {
         station(1, 0, 1, 1, 0, 50),    // COM1, BCC
-        station(2, 0, 1, 2, 1, 50),    // COM1, CRC
+        station(2, 0, 1, 2, 1, 150),   // COM1, CRC, at 115200 baud below: time for DLE ENQs
         station(3, 1, 16, 0, 0, 20),   // COM2, node 16 (a DLE), BCC
         station(4, 2, 255, 1, 1, 5),   // COM3, node 255, CRC
         station(5, 0, 1, 255, 0, 50),  // family 255: takes no request
@@ -408,6 +463,8 @@ std::vector<StationRecord> FixedStations() {
         station(254, 0, 1, 1, 0, 10),  // the last ID the link holds
         station(255, 0, 1, 1, 0, 10),  // ID 255: no entry, passed over
     };
+    stations[1].baudCode = 9;
+    return stations;
 }
 
 constexpr std::uint8_t kStationChoices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 254, 255, 10};
@@ -461,6 +518,8 @@ class Session {
     void ScheduleAnswer(const Request& request);
     Bytes AnswerPart(const Request& request, std::optional<Bytes>& data);
     Bytes ChangedReply(const Request& request, const Bytes& data);
+    Bytes EmbeddingReply(const Request& request, const Bytes& data);
+    Bytes Command(const Request& request);
     std::uint32_t SchedulePieces(const Request& request, const Bytes& bytes, std::uint32_t when);
     Observed Send(const Request& request);
 
@@ -476,6 +535,11 @@ Bytes previousReply;
 // The last response (DLE ACK or DLE NAK) that the link sent on each port slot since it was
 // loaded; 0 before any.
 std::array<std::uint8_t, kPortSlots> lastResponse{};
+// Each port slot's receiver, kept as long as the link is loaded; CloseMedia starts afresh those of
+// the ports it closes, which open again with nothing in their input queues.
+std::array<Receiver, kPortSlots> receivers{};
+// The ports that CloseMedia closes: COM1 to COM32.
+constexpr std::size_t kClosedByCloseMedia = 32;
 
 bool Session::OpenMediaNow() {
     long unused = 0;
@@ -521,8 +585,9 @@ void Session::Run() {
         switch (input_.Byte() % 12) {
             case 10:
                 Require(CloseMedia(unused) == 0, "CloseMedia failed");
-                for (std::size_t com = 0; com < 32; ++com) {
+                for (std::size_t com = 0; com < kClosedByCloseMedia; ++com) {
                     Require(!memory_line::IsOpen(com), "CloseMedia left a port open");
+                    receivers[com].Reset();
                 }
                 break;
             case 11:
@@ -534,6 +599,9 @@ void Session::Run() {
         }
     }
     CloseMedia(unused);
+    for (std::size_t com = 0; com < kClosedByCloseMedia; ++com) {
+        receivers[com].Reset();
+    }
 }
 
 // Reads a request from the input and works out what the link must make of it.
@@ -625,7 +693,8 @@ void Session::ScheduleAnswer(const Request& request) {
 }
 
 Bytes Session::AnswerPart(const Request& request, std::optional<Bytes>& data) {
-    switch (input_.Byte() % 8) {
+    const int kind = input_.Byte() % 10;
+    switch (kind) {
         case 0:
             return input_.Take(input_.Byte());
         case 1:
@@ -637,17 +706,52 @@ Bytes Session::AnswerPart(const Request& request, std::optional<Bytes>& data) {
         case 4:
             return {kDle, kAck};
         case 5:
+        case 8:
             if (!data.has_value()) {
                 const std::size_t count = request.read ? request.dataLength : 0;
                 data = input_.Take(count);
                 data->resize(count, kDle);
             }
-            return ChangedReply(request, *data);
+            return kind == 5 ? ChangedReply(request, *data) : EmbeddingReply(request, *data);
         case 6:
             return previousReply;
+        case 9:
+            return Command(request);
         default:
             return {kDle, input_.Byte()};
     }
+}
+
+// The reply to `request` with the controller's DLE ACK or DLE NAK for it put inside, before the
+// contents' byte that the input picks (or before DLE ETX): an embedded response.
+Bytes Session::EmbeddingReply(const Request& request, const Bytes& data) {
+    const Bytes contents = ReplyContents(request, data);
+    const std::uint8_t symbol = (input_.Byte() & 1) != 0 ? kNak : kAck;
+    const auto before =
+        static_cast<std::size_t>(input_.Range(0, static_cast<int>(contents.size())));
+    const Bytes whole = LineFrame(contents, request.crc);
+    // The line frame's offset of contents byte `before`: DLE STX, then each byte once or twice.
+    std::size_t at = 2;
+    for (std::size_t i = 0; i < before; ++i) {
+        at += contents[i] == kDle ? 2 : 1;
+    }
+    Bytes line(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+    line.insert(line.end(), {kDle, symbol});
+    line.insert(line.end(), whole.begin() + static_cast<std::ptrdiff_t>(at), whole.end());
+    return line;
+}
+
+// A command that the controller sends of its own accord, as a message instruction does: to the
+// host, from the station's node, with a CMD that has no reply bit.
+Bytes Session::Command(const Request& request) {
+    Bytes contents{kHostNode, request.node, static_cast<std::uint8_t>(input_.Byte() & ~kReplyBit),
+                   0};
+    const Bytes tns = input_.Take(2);
+    contents.insert(contents.end(), tns.begin(), tns.end());
+    contents.resize(6, 0);
+    const Bytes rest = input_.Take(input_.Byte() % 8);
+    contents.insert(contents.end(), rest.begin(), rest.end());
+    return LineFrame(contents, request.crc);
 }
 
 // The reply to `request` as the controller sends it on the line, with the change that the input
@@ -728,6 +832,7 @@ Observed Session::Send(const Request& request) {
     memory_line::TakeWaits();
     memory_line::TakeReadFailed();
     const std::uint32_t start = TickCount();
+    seen.start = start;
     long unused = 0;
     seen.lineBytes = kUntouched;
     seen.result = WriteMedia(unused, request.buffer.get(), request.passed, seen.lineBytes);
@@ -744,15 +849,51 @@ Observed Session::Send(const Request& request) {
     return seen;
 }
 
-// What the link must write and decide, given the bytes it took off the line for a request that
-// went out on an open port: they go through a fresh receiver, in order. Keeps the port's last
-// response up to date.
-Outcome PredictOutcome(const Request& request, const Bytes& consumed) {
+// What the link must write and decide, given the reads it made for a request that went out on an
+// open port: their bytes go through the port's receiver, in order, and between them the link asks
+// with DLE ENQ when a response is due. Keeps the port's receiver and last response up to date.
+Outcome PredictOutcome(const Request& request, const Observed& seen) {
     Outcome outcome;
-    outcome.writes.push_back(request.frame);
+    const StationRecord& station = *request.station;
+    const std::uint32_t timeout = station.timeoutMs;
+    const std::uint32_t requestAckTimeout = AckTimeout(request.frame.size(), station);
+    const std::uint32_t enquiryAckTimeout = AckTimeout(2, station);
     std::uint8_t& last = lastResponse[request.comIndex];
-    const auto respond = [&](std::uint8_t symbol) {
-        outcome.writes.push_back({kDle, symbol});
+    Receiver& receiver = receivers[request.comIndex];
+
+    // Ticks are counted from the start of the wait.
+    const auto write = [&](std::uint32_t at, Bytes bytes) {
+        outcome.writes.push_back({seen.start + at, std::move(bytes)});
+    };
+    // The transmitter: whether a response is awaited, since when the line has been quiet, and
+    // the ACK time-out for what was sent last.
+    bool awaiting = false;
+    std::uint32_t quietSince = 0;
+    std::uint32_t ackTimeout = 0;
+    unsigned enquiries = 0;
+    const auto send = [&](std::uint32_t at) {
+        write(at, request.frame);
+        ++outcome.sendings;
+        awaiting = true;
+        quietSince = at;
+        ackTimeout = requestAckTimeout;
+    };
+    // The DLE ENQs due before `until`, each after the line has been quiet for the ACK time-out,
+    // all before the time-out.
+    const auto enquire = [&](std::uint32_t until) {
+        while (awaiting && enquiries < kEnqRetries) {
+            const std::uint32_t due = quietSince + ackTimeout;
+            if (due >= until || due >= timeout) {
+                break;
+            }
+            write(due, {kDle, kEnq});
+            ++enquiries;
+            quietSince = due;
+            ackTimeout = enquiryAckTimeout;
+        }
+    };
+    const auto respond = [&](std::uint32_t at, std::uint8_t symbol) {
+        write(at, {kDle, symbol});
         last = symbol;
     };
     const auto end = [&](std::size_t at, std::optional<Bytes> data) {
@@ -760,36 +901,54 @@ Outcome PredictOutcome(const Request& request, const Bytes& consumed) {
         outcome.endedAt = at;
         outcome.data = std::move(data);
     };
-    Receiver receiver(request.crc);
+
+    send(0);
     int naks = 0;
-    for (std::size_t at = 0; at < consumed.size(); ++at) {
-        switch (receiver.Feed(consumed[at])) {
-            case LineSymbol::kNone:
-            case LineSymbol::kAck:
-                break;
-            case LineSymbol::kNak:
-                // The controller refused the request: it goes again while retries are left.
-                if (!outcome.ended) {
-                    if (naks++ < kNakRetries) {
-                        outcome.writes.push_back(request.frame);
-                    } else {
-                        end(at, std::nullopt);
-                    }
-                }
-                break;
-            case LineSymbol::kEnq:
-                outcome.writes.push_back({kDle, last != 0 ? last : kNak});
-                break;
-            case LineSymbol::kRefusedFrame:
-                respond(kNak);
-                break;
-            case LineSymbol::kGoodFrame:
-                respond(kAck);
-                if (!outcome.ended && !IsReplyToAnotherRequest(request, receiver.Frame())) {
-                    end(at, AcceptedData(request, receiver.Frame()));
-                }
-                break;
+    std::size_t at = 0;
+    for (const memory_line::Read& read : seen.reads) {
+        const std::uint32_t when = read.tick - seen.start;
+        enquire(when);
+        if (read.count == 0) {
+            break;  // the read failed, and the wait with it
         }
+        quietSince = when;
+        for (const std::size_t readEnd = at + read.count; at < readEnd; ++at) {
+            switch (receiver.Feed(seen.consumed[at])) {
+                case LineSymbol::kNone:
+                    break;
+                case LineSymbol::kAck:
+                    awaiting = false;
+                    break;
+                case LineSymbol::kNak:
+                    // The controller refused the request: it goes again while retries are left.
+                    if (!outcome.ended) {
+                        if (naks++ < kNakRetries) {
+                            send(when);
+                        } else {
+                            end(at, std::nullopt);
+                        }
+                    }
+                    break;
+                case LineSymbol::kEnq:
+                    write(when, {kDle, last != 0 ? last : kNak});
+                    break;
+                case LineSymbol::kRefusedFrame:
+                    respond(when, kNak);
+                    break;
+                case LineSymbol::kGoodFrame:
+                    respond(when, kAck);
+                    if (!outcome.ended && IsThisRequestsReply(request, receiver.Frame())) {
+                        end(at, AcceptedData(request, receiver.Frame()));
+                    }
+                    break;
+            }
+        }
+        if (outcome.ended) {
+            return outcome;
+        }
+    }
+    if (!seen.readFailed) {
+        enquire(timeout);
     }
     return outcome;
 }
@@ -806,11 +965,10 @@ void CheckTransaction(const Request& request, const Observed& seen, const Outcom
         return;
     }
     const std::uint16_t timeout = request.station->timeoutMs;
-    Require(seen.lineBytes == static_cast<int>(request.frame.size()),
-            "wrong byte count on the line");
     Require(seen.elapsed <= timeout, "the wait outlasted the station's time-out");
-    Require(seen.waits <= timeout + 2 * seen.arrivals + 2, "the wait spun");
+    Require(seen.waits <= timeout + 2 * seen.arrivals + 2 + kEnqRetries, "the wait spun");
     if (!seen.portOpen) {
+        Require(seen.lineBytes == 0, "a byte count for a port that is not open");
         Require(seen.written.empty() && seen.consumed.empty(), "a closed port was used");
         Require(seen.result == -1 && seen.elapsed == timeout,
                 "a closed port did not fail after the time-out");
@@ -823,13 +981,20 @@ void CheckTransaction(const Request& request, const Observed& seen, const Outcom
             "a write went to another port");
     Require(seen.written.size() == outcome.writes.size() &&
                 std::equal(outcome.writes.begin(), outcome.writes.end(), seen.written.begin(),
-                           [](const Bytes& expected, const memory_line::Written& write) {
-                               return write.bytes == expected;
+                           [](const Write& expected, const memory_line::Written& write) {
+                               return write.bytes == expected.bytes;
                            }),
             "the link's answers on the line are not those the line's rules call for");
+    Require(std::equal(outcome.writes.begin(), outcome.writes.end(), seen.written.begin(),
+                       [](const Write& expected, const memory_line::Written& write) {
+                           return write.tick == expected.tick;
+                       }),
+            "the link wrote at another time than the line's rules call for");
+    Require(seen.lineBytes == static_cast<int>(request.frame.size()) * outcome.sendings,
+            "the byte count is not the request's bytes for every sending");
     if (outcome.ended) {
         Require(!seen.readFailed && !seen.reads.empty() &&
-                    outcome.endedAt + seen.reads.back() >= seen.consumed.size(),
+                    outcome.endedAt + seen.reads.back().count >= seen.consumed.size(),
                 "the link read on after the wait had ended");
         Require((seen.result == 0) == outcome.data.has_value(),
                 seen.result == 0 ? "a reply that is not this request's was accepted"
@@ -869,8 +1034,13 @@ void CheckHandOut(const Request& request, int result, const Outcome& outcome) {
 void Session::Transaction() {
     const Request request = BuildRequest();
     ScheduleAnswer(request);
+    if (request.sent) {
+        // The link frames the request for the station's check: the frames that start from now
+        // on take it, whether or not the port is open.
+        receivers[request.comIndex].ExpectCheck(request.crc);
+    }
     const Observed seen = Send(request);
-    const Outcome outcome = seen.portOpen ? PredictOutcome(request, seen.consumed) : Outcome{};
+    const Outcome outcome = seen.portOpen ? PredictOutcome(request, seen) : Outcome{};
     CheckTransaction(request, seen, outcome);
     CheckHandOut(request, seen.result, outcome);
 }

@@ -79,6 +79,19 @@ def dle(byte, delay=5):
     return b"\x07" + bytes([byte]) + timing(delay, ())
 
 
+# This request's reply with the controller's response to the request inside it, before the
+# contents' byte `before`: DLE NAK when `nak`, else DLE ACK.
+def embedding_reply(data="", nak=False, before=0, delay=5):
+    return b"\x08" + hexbytes(data) + bytes([1 if nak else 0, before]) + timing(delay, ())
+
+
+# A command of the controller's own: CMD, TNS and the bytes after it.
+def command(cmd, tns, rest="", delay=5):
+    more = hexbytes(rest)
+    return (b"\x09" + bytes([cmd]) + tns.to_bytes(2, "little") + bytes([len(more)]) + more +
+            timing(delay, ()))
+
+
 # The changes to a reply.
 def changed_byte(at, xor):
     return bytes([1, at, xor - 1])
@@ -187,6 +200,33 @@ def link_seeds():
                                [ack(), reply("34 12", longer(250, 0x55)),
                                 raw("10 02 01 01 10 05 00 00"), dle(0x30), dle(0x10),
                                 raw("10 02 01 01 4F 00 10 02", delay=10), reply(delay=0)]))
+    # Station 2 (115200 baud, 150 ms) asks with DLE ENQ after 32 ms of silence: a reply that
+    # comes after two of them, then a DLE NAK that comes after the first, sending the request
+    # again.
+    write("link", "enq_on_silence",
+          head() + transaction(2, 0, READ_N7_5, [reply("34 12", delay=70)])
+          + transaction(2, 0, READ_N7_5, [nak(delay=40), ack(), reply("78 56")]))
+    # The controller's DLE ACK inside its reply, and its DLE NAK inside another reply.
+    write("link", "embedded_responses",
+          head() + transaction(2, 0, READ_N7_5, [embedding_reply("34 12", before=3)])
+          + transaction(1, 2, WRITE_C5_1_PRE, [embedding_reply(nak=True, before=6), ack(),
+                                               reply()]))
+    # A command from the controller ahead of the reply, with this request's CMD.
+    write("link", "command_then_reply",
+          head() + transaction(1, 0, READ_N7_5,
+                               [ack(), command(0x0F, 0x0010, "A2 02 07 89 05 00"), reply("34 12")]))
+    # A reply whose data holds DLE DLE NAK, cut inside the pair by the time-out (station 1 waits
+    # 50 ms): its tail comes 25 ms into the next wait, where it ends that frame and is no DLE NAK;
+    # the next request's DLE ACK and reply follow it.
+    write("link", "cut_reply_then_next",
+          head() + transaction(1, 0, READ_N7_5, [ack(), reply("10 15", delay=70, cuts=((9, 5),))])
+          + transaction(1, 0, READ_N7_5, [ack(delay=40), reply("78 56")]))
+    # Four DLE NAKs and the reply behind them in one read: the fourth fails the request, and the
+    # reply, acknowledged, does not change that.
+    write("link", "four_naks_and_reply_in_one_read",
+          head() + transaction(1, 0, READ_N7_5,
+                               [nak(), nak(delay=0), nak(delay=0), nak(delay=0),
+                                reply("34 12", delay=0)]))
     # Noise ahead of the reply; a read that fails ends the next transaction.
     write("link", "noise_and_failed_read",
           head() + transaction(1, 0, READ_N7_5, [raw("00 FF 10 10 02"), ack(), reply("34 12")])

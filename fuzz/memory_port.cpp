@@ -24,7 +24,7 @@ bool readFailed = false;
 std::size_t waits = 0;
 std::vector<memory_line::Written> written;
 std::vector<std::uint8_t> consumed;
-std::vector<std::size_t> reads;
+std::vector<memory_line::Read> reads;
 
 // Whether `tick` has come: ticks are compared by their unsigned difference, as the link does.
 bool HasCome(std::uint32_t tick) {
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> TakeConsumed() {
     return std::exchange(consumed, {});
 }
 
-std::vector<std::size_t> TakeReads() {
+std::vector<Read> TakeReads() {
     return std::exchange(reads, {});
 }
 
@@ -150,7 +150,7 @@ std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
     if (!slot.isOpen || bytes.empty()) {
         return 0;
     }
-    written.push_back({slot.comIndex, {bytes.begin(), bytes.end()}});
+    written.push_back({slot.comIndex, now, {bytes.begin(), bytes.end()}});
     return bytes.size();
 }
 
@@ -169,13 +169,14 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     }
     if (readsToFailure != 0 && --readsToFailure == 0) {
         readFailed = true;
+        reads.push_back({now, 0});
         return 0;
     }
     for (std::size_t i = 0; i < count; ++i) {
         buffer[i] = slot.waiting[i].second;
         consumed.push_back(slot.waiting[i].second);
     }
-    reads.push_back(count);
+    reads.push_back({now, count});
     slot.waiting.erase(slot.waiting.begin(),
                        slot.waiting.begin() + static_cast<std::ptrdiff_t>(count));
     return count;

@@ -16,10 +16,18 @@ namespace memory_line {
 // The first TNS of the link module's load: near the top, so that inputs reach the wrap to 0.
 inline constexpr std::uint16_t kFirstTransactionNumber = 0xFFF0;
 
-// One WriteBytes call as the line took it.
+// One WriteBytes call as the line took it, at the tick it was made.
 struct Written {
     std::size_t comIndex;
+    std::uint32_t tick;
     std::vector<std::uint8_t> bytes;
+};
+
+// One ReadBytes call that had bytes to hand out: the tick it was made, and how many it handed out
+// (0 for a read that failed as FailRead asked).
+struct Read {
+    std::uint32_t tick;
+    std::size_t count;
 };
 
 // Closes every slot, empties every line, forgets what was written and sets the clock to `tick`.
@@ -46,8 +54,8 @@ bool TakeReadFailed();
 std::vector<Written> TakeWritten();
 std::vector<std::uint8_t> TakeConsumed();
 
-// The number of bytes that each ReadBytes handed out since the last call, in order.
-std::vector<std::size_t> TakeReads();
+// Each ReadBytes since the last call that had bytes to hand out, in order.
+std::vector<Read> TakeReads();
 
 // How often WaitForInput was called since the last call.
 std::size_t TakeWaits();
