@@ -1,9 +1,10 @@
 # The Windows package on its user's path, under Wine: the zip archive made of a cross build is
-# unpacked into a folder of the Wine prefix's drive C:, the station list is made there, a COM port
-# of the prefix is mapped to a controller that plcsim simulates, and host\df1host.exe, run from
-# the unpacked folder's host\ subfolder, reads the controller's value. Sourced by scripts/windows.sh
-# after tests/windows/wine.sh, whose prefix, server and simulators it uses: run_package_checks
-# runs after run_wine_checks and before stop_wine_checks.
+# unpacked into a folder of the Wine prefix's drive C:, korvel.exe makes the station list there
+# through its windows, a COM port of the prefix is mapped to a controller that plcsim simulates,
+# and host\df1host.exe, run from the unpacked folder's host\ subfolder, reads the controller's
+# value. Sourced by scripts/windows.sh after tests/windows/wine.sh and korvel_checks.sh, whose
+# prefix, server, simulators and display it uses: run_package_checks runs after run_korvel_checks
+# and before stop_wine_checks.
 
 # The controller's value that the read must bring back, and where it stands.
 package_port=COM7
@@ -28,7 +29,7 @@ run_package_checks() {
   fi
   folder=$unpacked/$name
   check_package_contents "$folder"
-  make_package_stations "$folder" || return
+  make_package_stations "$folder" "$build" || return
 
   local data=$wine_dir/package-data.txt
   echo "N7:0 = $package_value" >"$data"
@@ -76,16 +77,31 @@ check_package_contents() {
   fi
 }
 
-# The station list in FOLDER, as the user makes it: station 1 on the controller's port.
+# The station list in FOLDER as the user makes it, with korvel.exe: station 1 on the controller's
+# port, added in korvel's editor and saved, which korvel_driver.exe in the build's tests/ does
+# through korvel's windows. df1host.exe then lists what the libraries will read.
 make_package_stations() {
-  local folder=$1 status=0
-  run_windows_program "$folder/host" 60 df1host.exe make-stations '..\DF1.cfg' \
+  local folder=$1 build=$2 status=0
+  if [[ -z ${DISPLAY:-} ]]; then
+    fail "$wine_label package: no display for korvel's windows (run_korvel_checks gives one)"
+    return 1
+  fi
+  run_windows_program "$folder" 300 "$(realpath "$build")/tests/korvel_driver.exe" make . \
     "id=1 com=${package_port#COM} baud=19200 family=slc node=5 check=crc timeout=1000" ||
     status=$?
-  if [[ $status == 0 && -s $folder/DF1.cfg ]]; then
-    pass "$wine_label package: DF1.cfg made in the station folder"
+  if [[ $status != 0 || ! -f $folder/DF1.cfg ]]; then
+    fail "$wine_label package: korvel.exe made no DF1.cfg: exit status $status:" \
+      "$(cat "$wine_dir/err")"
+    return 1
+  fi
+  local want="PLC ID=1 on COM ${package_port#COM}-19200-8-None-1-1000ms-SLC 5x@5-CRC"
+  status=0
+  run_windows_program "$folder/host" 60 df1host.exe stations '..\DF1.cfg' || status=$?
+  if [[ $status == 0 && $(cat "$wine_dir/out") == "$want" ]]; then
+    pass "$wine_label package: korvel.exe saved DF1.cfg in the station folder: $want"
   else
-    fail "$wine_label package: DF1.cfg was not made: exit status $status: $(cat "$wine_dir/err")"
+    fail "$wine_label package: DF1.cfg as korvel.exe saved it: exit status $status, stations:" \
+      "$(cat "$wine_dir/out" "$wine_dir/err"); expected: $want"
     return 1
   fi
 }
