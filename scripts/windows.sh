@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows files: builds drevan.dll, media0.dll and df1host.exe for 64-bit and for 32-bit
-# Windows with MinGW-w64, checks what each file imports and exports, and runs each build's files
-# under Wine of its own width against plcsim: the 64-bit files under 64-bit Wine, the 32-bit files,
-# which the host (a 32-bit program) loads, under 32-bit Wine in a 32-bit prefix. Ends with the line
+# The Windows files: builds drevan.dll, media0.dll, df1host.exe and korvel.exe for 64-bit and for
+# 32-bit Windows with MinGW-w64, checks what each file imports and exports, and runs each build's
+# files under Wine of its own width against plcsim: the 64-bit files under 64-bit Wine, the 32-bit
+# files, which the host (a 32-bit program) loads, under 32-bit Wine in a 32-bit prefix. korvel.exe's
+# windows are driven on a private X display (Xvfb). Ends with the line
 # 'windows: N passed, N failed, N not run' and exits non-zero on any failure.
 #
 # 32-bit Wine needs a kernel that runs 32-bit x86 programs. Where the kernel does not, qemu-i386
@@ -62,6 +63,7 @@ finish() {
 work=$(mktemp -d -t df1-windows.XXXXXX)
 cleanup() {
   declare -F stop_wine_checks >/dev/null && stop_wine_checks
+  declare -F stop_korvel_display >/dev/null && stop_korvel_display
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,7 +88,7 @@ for preset in win64 win32; do
   case $status in
     0)
       pass "cross build $preset: $(cd "$prefix-$preset/bin" &&
-        echo drevan.dll media0.dll df1host.exe)"
+        echo drevan.dll media0.dll df1host.exe korvel.exe)"
       ;;
     1)
       tail -40 "$work/$preset.log"
@@ -117,9 +119,12 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
   fi
   source tests/windows/wine.sh
   source tests/windows/i386_loader.sh
+  source tests/windows/korvel_checks.sh
   if use_wine x86_64; then
     run_wine_checks "$prefix-win64/bin" "$(realpath "$plcsim")" "$(expected_exports x86_64)"
+    run_korvel_checks "$prefix-win64/bin" "$prefix-win64/tests"
     stop_wine_checks
+    stop_korvel_display
   else
     fail "wine64: no 64-bit Wine (wine64 and its wineserver) was found"
   fi
@@ -140,7 +145,9 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
     fi
   else
     run_wine_checks "$prefix-win32/bin" "$(realpath "$plcsim")" "$(expected_exports i686)"
+    run_korvel_checks "$prefix-win32/bin" "$prefix-win32/tests"
     stop_wine_checks
+    stop_korvel_display
     echo "windows: the 32-bit Wine run took $((SECONDS - started)) s"
   fi
 fi

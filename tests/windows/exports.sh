@@ -44,15 +44,16 @@ export_table() {
     END { for (i in name) print name[i], address[i] }'
 }
 
-# FILE is a PE file of FORMAT that imports from KERNEL32 and the C runtime only.
+# FILE is a PE file of FORMAT that imports from KERNEL32 and the C runtime only, or from the DLLs
+# named in IMPORTS (lower case, sorted, separated by blanks).
 check_pe_file() {
-  local file=$1 format=$2 label=$3 found imports
+  local file=$1 format=$2 label=$3 want=${4:-kernel32.dll msvcrt.dll} found imports
   found=$("$objdump" -f "$file" | sed -n 's/.*file format //p')
   imports=$("$objdump" -p "$file" | awk '/DLL Name:/ { print tolower($3) }' | sort | tr '\n' ' ')
-  if [[ $found == "$format" && $imports == "kernel32.dll msvcrt.dll " ]]; then
-    pass "$label: $format, imports only KERNEL32.dll and msvcrt.dll"
+  if [[ $found == "$format" && $imports == "$want " ]]; then
+    pass "$label: $format, imports only $want"
   else
-    fail "$label: file format '$found', imports '$imports' (expected $format, kernel32.dll msvcrt.dll)"
+    fail "$label: file format '$found', imports '$imports' (expected $format, $want)"
   fi
 }
 
@@ -118,6 +119,9 @@ check_windows_files() {
   check_pe_file "$bin/drevan.dll" "$format" "$arch drevan.dll"
   check_pe_file "$bin/media0.dll" "$format" "$arch media0.dll"
   check_pe_file "$bin/df1host.exe" "$format" "$arch df1host.exe"
+  # The configurator's windows: Windows' own controls, and nothing beside the program.
+  check_pe_file "$bin/korvel.exe" "$format" "$arch korvel.exe" \
+    "comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
   check_exports "$bin/drevan.dll" "*_yyy" "$arch drevan.dll" "$pairs"
   check_exports "$bin/media0.dll" "*Media" "$arch media0.dll" "$pairs"
   check_seal "$bin/media0.dll" "$arch media0.dll"

@@ -12,9 +12,10 @@
 //       Runs the checks of korvel's windows, each group of cases against one korvel.exe in a
 //       temporary folder; prints "ok: CASE" or "FAILED: CASE" with what differed, and a summary.
 //   korvel_driver.exe show KORVEL_EXE FOLDER
-//       For screenshots: shows the main window with FOLDER\DF1.cfg read, prints "main", waits for
-//       a line on its input, opens the editor on the first station, prints "editor", waits for a
-//       line, and closes korvel.
+//       For screenshots: shows the main window with FOLDER\DF1.cfg read and prints "main" and its
+//       frame on the screen (left, top, width, height), waits for a line on its input, opens the
+//       editor on the first station and prints "editor" and its frame, waits for a line, and
+//       closes korvel.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -409,10 +410,10 @@ void ExpectFixedFrame(Case& check, HWND window, const char* name) {
 }
 
 // Each control's class and place; a label's size is that of its text, whose row it shows, in the
-// windows' font: "MS Sans Serif" of 8 points, bold for `boldLabel`. (A font's handle means nothing
-// outside korvel, and Wine answers WM_GETFONT from another process with none: the labels' sizes
-// show the font.) An etched rule is the edge of
-// its control, which makes itself 2 pixels high and an edge wider on each side of its client area.
+// windows' font: "MS Sans Serif" of 8 points, bold for `boldLabel`. The labels' sizes show the
+// font: a font's handle means nothing outside korvel, and Wine answers WM_GETFONT from another
+// process with none. An etched rule is the edge of its control, which makes itself 2 pixels high
+// and an edge wider on each side of its client area.
 void ExpectControls(Case& check, HWND window, const ControlRow* rows, std::size_t count,
                     int boldLabel) {
     for (std::size_t k = 0; k < count; ++k) {
@@ -563,10 +564,11 @@ void CheckEditorWindow(const Korvel& korvel) {
                 "the list after Esc");
 }
 
-void CheckWindows(const std::wstring& exe) {
+bool CheckWindows(const std::wstring& exe) {
     const Folder folder = Folder::Temporary();
     Korvel korvel;
-    if (Start(korvel, exe, folder, "windows")) {
+    const bool started = Start(korvel, exe, folder, "windows");
+    if (started) {
         CheckMainWindow(korvel);
         CheckEditorWindow(korvel);
         Case check("windows: the main window closes and korvel ends, without a question");
@@ -575,6 +577,7 @@ void CheckWindows(const std::wstring& exe) {
     }
     StopKorvel(korvel);
     folder.Remove();
+    return started;
 }
 
 // ---- The editor: opening, values shown, ways of leaving, fallbacks and narrowing -------------
@@ -622,56 +625,22 @@ EditorCase Third(const char* name, Fill fill, const wchar_t* line) {
             {kSlcLine, kPlc5Line, line}};
 }
 
+// clang-format off
 const std::vector<EditorCase> kEditorCases = {
     {"Add, OK without changes: the new station's defaults, node address 1",
-     false,
-     Open::Add,
-     kNewStationShown,
-     {},
-     Leave::OkButton,
-     {kNewLine}},
+     false, Open::Add, kNewStationShown, {}, Leave::OkButton, {kNewLine}},
     {"Add, Enter without changes",
-     false,
-     Open::Add,
-     kNewStationShown,
-     {},
-     Leave::EnterKey,
-     {kNewLine}},
+     false, Open::Add, kNewStationShown, {}, Leave::EnterKey, {kNewLine}},
     {"Add, every field set, OK",
-     false,
-     Open::Add,
-     {},
-     kEveryField,
-     Leave::OkButton,
-     {kEveryFieldLine}},
+     false, Open::Add, {}, kEveryField, Leave::OkButton, {kEveryFieldLine}},
     {"Add, every field set, Enter",
-     false,
-     Open::Add,
-     {},
-     kEveryField,
-     Leave::EnterKey,
-     {kEveryFieldLine}},
+     false, Open::Add, {}, kEveryField, Leave::EnterKey, {kEveryFieldLine}},
     {"Add, every field set, Cancel: the list as before",
-     true,
-     Open::Add,
-     {},
-     kEveryField,
-     Leave::CancelButton,
-     {kSlcLine, kPlc5Line}},
+     true, Open::Add, {}, kEveryField, Leave::CancelButton, {kSlcLine, kPlc5Line}},
     {"Add, every field set, Esc: the list as before",
-     true,
-     Open::Add,
-     {},
-     kEveryField,
-     Leave::EscapeKey,
-     {kSlcLine, kPlc5Line}},
+     true, Open::Add, {}, kEveryField, Leave::EscapeKey, {kSlcLine, kPlc5Line}},
     {"Add, every field set, the close box: the list as before",
-     true,
-     Open::Add,
-     {},
-     kEveryField,
-     Leave::CloseBox,
-     {kSlcLine, kPlc5Line}},
+     true, Open::Add, {}, kEveryField, Leave::CloseBox, {kSlcLine, kPlc5Line}},
     Third("ID empty: the station's index", {kIDedit, L""},
           L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
     Third("ID of letters: the station's index", {kIDedit, L"abc"},
@@ -701,55 +670,22 @@ const std::vector<EditorCase> kEditorCases = {
     Third("up-down moved to 300: stops at 255", {kPLCAddrPos, L"", 300},
           L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@255-BCC"),
     {"Edit: the station's values, 7 data bits and 2 stop bits; OK keeps them",
-     true,
-     Open::EditSecond,
-     kPlc5Shown,
-     {},
-     Leave::OkButton,
-     {kSlcLine, kPlc5Line}},
+     true, Open::EditSecond, kPlc5Shown, {}, Leave::OkButton, {kSlcLine, kPlc5Line}},
     {"Edit, every field set, OK",
-     true,
-     Open::EditSecond,
-     {},
-     kEveryField,
-     Leave::OkButton,
-     {kSlcLine, kEveryFieldLine}},
+     true, Open::EditSecond, {}, kEveryField, Leave::OkButton, {kSlcLine, kEveryFieldLine}},
     {"Edit, every field set, Enter",
-     true,
-     Open::EditSecond,
-     {},
-     kEveryField,
-     Leave::EnterKey,
-     {kSlcLine, kEveryFieldLine}},
+     true, Open::EditSecond, {}, kEveryField, Leave::EnterKey, {kSlcLine, kEveryFieldLine}},
     {"Edit, every field set, Cancel: unchanged",
-     true,
-     Open::EditSecond,
-     {},
-     kEveryField,
-     Leave::CancelButton,
-     {kSlcLine, kPlc5Line}},
+     true, Open::EditSecond, {}, kEveryField, Leave::CancelButton, {kSlcLine, kPlc5Line}},
     {"Edit, every field set, Esc: unchanged",
-     true,
-     Open::EditSecond,
-     {},
-     kEveryField,
-     Leave::EscapeKey,
-     {kSlcLine, kPlc5Line}},
+     true, Open::EditSecond, {}, kEveryField, Leave::EscapeKey, {kSlcLine, kPlc5Line}},
     {"Edit, every field set, the close box: unchanged",
-     true,
-     Open::EditSecond,
-     {},
-     kEveryField,
-     Leave::CloseBox,
-     {kSlcLine, kPlc5Line}},
+     true, Open::EditSecond, {}, kEveryField, Leave::CloseBox, {kSlcLine, kPlc5Line}},
     {"double click on a line: Edit",
-     true,
-     Open::DoubleClickSecond,
-     kPlc5Shown,
-     kEveryField,
-     Leave::OkButton,
+     true, Open::DoubleClickSecond, kPlc5Shown, kEveryField, Leave::OkButton,
      {kSlcLine, kEveryFieldLine}},
 };
+// clang-format on
 
 void RunEditorCase(const Korvel& korvel, const Folder& folder, const EditorCase& row) {
     Case check(std::string("editor: ") + row.name);
@@ -810,10 +746,11 @@ void CheckOutOfRangeStation(const Korvel& korvel, const Folder& folder) {
                 {L"PLC ID=5 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"}, "the list after OK");
 }
 
-void CheckEditor(const std::wstring& exe) {
+bool CheckEditor(const std::wstring& exe) {
     const Folder folder = Folder::Temporary();
     Korvel korvel;
-    if (Start(korvel, exe, folder, "editor")) {
+    const bool started = Start(korvel, exe, folder, "editor");
+    if (started) {
         for (const EditorCase& row : kEditorCases) {
             RunEditorCase(korvel, folder, row);
         }
@@ -821,6 +758,7 @@ void CheckEditor(const std::wstring& exe) {
     }
     StopKorvel(korvel);
     folder.Remove();
+    return started;
 }
 
 // ---- The list commands, Save and Read --------------------------------------------------------
@@ -841,112 +779,53 @@ struct CommandCase {
     std::optional<Bytes> fileAfter;
 };
 
-const Bytes kThreeStations =
-    StationFile(3, {kSlcStation,
-                    kPlc5Station,
-                    {0x04, 0x00, 0x09, 0x08, 0x01, 0x00, 0x64, 0x00, 0x01, 0x00, 0x01}});
+const Bytes kThirdStation{0x04, 0x00, 0x09, 0x08, 0x01, 0x00, 0x64, 0x00, 0x01, 0x00, 0x01};
+const Bytes kThreeStations = StationFile(3, {kSlcStation, kPlc5Station, kThirdStation});
 const std::wstring kThirdLine = L"PLC ID=4 on COM 1-115200-8-Odd-1-100ms-Micrologix@1-CRC";
+// The third station with the first one's ID.
 const Bytes kDuplicates =
     StationFile(3, {kSlcStation,
                     kPlc5Station,
                     {0x01, 0x00, 0x09, 0x08, 0x01, 0x00, 0x64, 0x00, 0x01, 0x00, 0x01}});
-
 const Bytes kCutShort(kTwoStations.begin(), kTwoStations.begin() + 15);
 
+// clang-format off
 const std::vector<CommandCase> kCommandCases = {
     {"Save with no station: its message, no file",
-     std::nullopt,
-     false,
-     {{Do::Save}},
-     kNothingToSave,
-     {},
-     std::nullopt},
+     std::nullopt, false, {{Do::Save}}, kNothingToSave, {}, std::nullopt},
     {"Save with two stations of one ID, not adjacent: its message, the file untouched",
-     kDuplicates,
-     false,
-     {{Do::Read}, {Do::Save}},
-     kDuplicateIds,
+     kDuplicates, false, {{Do::Read}, {Do::Save}}, kDuplicateIds,
      {kSlcLine, kPlc5Line, L"PLC ID=1 on COM 1-115200-8-Odd-1-100ms-Micrologix@1-CRC"},
      kDuplicates},
     {"Read, Clear, Save: its message",
-     kTwoStations,
-     false,
-     {{Do::Read}, {Do::Clear}, {Do::Save}},
-     kNothingToSave,
-     {},
-     kTwoStations},
+     kTwoStations, false, {{Do::Read}, {Do::Clear}, {Do::Save}}, kNothingToSave, {}, kTwoStations},
     {"Read then Save: the same bytes",
-     kThreeStations,
-     false,
-     {{Do::Read}, {Do::Save}},
-     nullptr,
-     {kSlcLine, kPlc5Line, kThirdLine},
-     kThreeStations},
+     kThreeStations, false, {{Do::Read}, {Do::Save}}, nullptr,
+     {kSlcLine, kPlc5Line, kThirdLine}, kThreeStations},
     {"Delete the middle line: the later stations move up",
-     kThreeStations,
-     false,
-     {{Do::Read}, {Do::Delete, 1}, {Do::Save}},
-     nullptr,
-     {kSlcLine, kThirdLine},
-     StationFile(
-         2, {kSlcStation, {0x04, 0x00, 0x09, 0x08, 0x01, 0x00, 0x64, 0x00, 0x01, 0x00, 0x01}})},
+     kThreeStations, false, {{Do::Read}, {Do::Delete, 1}, {Do::Save}}, nullptr,
+     {kSlcLine, kThirdLine}, StationFile(2, {kSlcStation, kThirdStation})},
     {"Delete the last line",
-     kThreeStations,
-     false,
-     {{Do::Read}, {Do::Delete, 2}},
-     nullptr,
-     {kSlcLine, kPlc5Line},
-     kThreeStations},
+     kThreeStations, false, {{Do::Read}, {Do::Delete, 2}}, nullptr,
+     {kSlcLine, kPlc5Line}, kThreeStations},
     {"Delete and Edit with no line selected do nothing",
-     kTwoStations,
-     false,
-     {{Do::Read}, {Do::Delete}, {Do::Edit}},
-     nullptr,
-     {kSlcLine, kPlc5Line},
-     kTwoStations},
+     kTwoStations, false, {{Do::Read}, {Do::Delete}, {Do::Edit}}, nullptr,
+     {kSlcLine, kPlc5Line}, kTwoStations},
     {"Delete and Edit on an empty list do nothing",
-     std::nullopt,
-     false,
-     {{Do::Delete, 0}, {Do::Edit, 0}},
-     nullptr,
-     {},
-     std::nullopt},
+     std::nullopt, false, {{Do::Delete, 0}, {Do::Edit, 0}}, nullptr, {}, std::nullopt},
     {"Read replaces the list",
-     kTwoStations,
-     false,
-     {{Do::Read}, {Do::Read}},
-     nullptr,
-     {kSlcLine, kPlc5Line},
-     kTwoStations},
+     kTwoStations, false, {{Do::Read}, {Do::Read}}, nullptr, {kSlcLine, kPlc5Line}, kTwoStations},
     {"Read a count of 0: an empty list",
-     StationFile(0, {}),
-     false,
-     {{Do::Read}},
-     nullptr,
-     {},
-     StationFile(0, {})},
+     StationFile(0, {}), false, {{Do::Read}}, nullptr, {}, StationFile(0, {})},
     {"Read with no DF1.cfg: File not found",
-     std::nullopt,
-     false,
-     {{Do::Read}},
-     "File not found.",
-     {},
-     std::nullopt},
+     std::nullopt, false, {{Do::Read}}, "File not found.", {}, std::nullopt},
     {"Read a file cut short in its second record: the first one listed",
-     kCutShort,
-     false,
-     {{Do::Read}},
-     "Read beyond end of file.",
-     {kSlcLine},
-     kCutShort},
+     kCutShort, false, {{Do::Read}}, "Read beyond end of file.", {kSlcLine}, kCutShort},
     {"Save over a DF1.cfg that another program holds open: File access denied, the file untouched",
-     kTwoStations,
-     true,
-     {{Do::Read}, {Do::Delete, 0}, {Do::Save}},
-     "File access denied.",
-     {kPlc5Line},
-     kTwoStations},
+     kTwoStations, true, {{Do::Read}, {Do::Delete, 0}, {Do::Save}}, "File access denied.",
+     {kPlc5Line}, kTwoStations},
 };
+// clang-format on
 
 void RunCommandCase(const Korvel& korvel, const Folder& folder, const CommandCase& row) {
     Case check(std::string("commands: ") + row.name);
@@ -1039,10 +918,11 @@ void CheckSavedStations(const Korvel& korvel, const Folder& folder) {
     check.Equal(ListLines(Control(korvel.main, kPLCList)), lines, "the list read back");
 }
 
-void CheckCommands(const std::wstring& exe) {
+bool CheckCommands(const std::wstring& exe) {
     const Folder folder = Folder::Temporary();
     Korvel korvel;
-    if (Start(korvel, exe, folder, "commands")) {
+    const bool started = Start(korvel, exe, folder, "commands");
+    if (started) {
         for (const CommandCase& row : kCommandCases) {
             RunCommandCase(korvel, folder, row);
         }
@@ -1050,6 +930,7 @@ void CheckCommands(const std::wstring& exe) {
     }
     StopKorvel(korvel);
     folder.Remove();
+    return started;
 }
 
 // ---- The modes -------------------------------------------------------------------------------
@@ -1121,16 +1002,24 @@ int Check(const std::vector<std::string>& arguments) {
     const HDC screen = GetDC(nullptr);
     dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    CheckWindows(exe);
-    CheckEditor(exe);
-    CheckCommands(exe);
+    // A korvel.exe that does not start fails its first group; the other groups would only wait
+    // as long again.
+    for (const auto group : {CheckWindows, CheckEditor, CheckCommands}) {
+        if (!group(exe)) {
+            break;
+        }
+    }
     std::printf("korvel: %d passed, %d failed\n", passedCases, failedCases);
     return failedCases == 0 ? 0 : 1;
 }
 
-// Waits for a line on the standard input: the screenshot has been taken.
-void AwaitLine(const char* shown) {
-    std::printf("%s\n", shown);
+// Says which window shows and where its frame stands on the screen, then waits for a line on the
+// standard input: the screenshot has been taken.
+void AwaitLine(const char* shown, HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    std::printf("%s %ld %ld %ld %ld\n", shown, frame.left, frame.top, frame.right - frame.left,
+                frame.bottom - frame.top);
     std::fflush(stdout);
     char line[64];
     if (std::fgets(line, sizeof line, stdin) == nullptr) {
@@ -1150,9 +1039,9 @@ int Show(const std::vector<std::string>& arguments) {
     }
     ClickAndAnswer(korvel, kButton5);
     SelectLine(Control(korvel.main, kPLCList), 0);
-    AwaitLine("main");
+    AwaitLine("main", korvel.main);
     if (OpenEditor(korvel, Control(korvel.main, kButton2))) {
-        AwaitLine("editor");
+        AwaitLine("editor", korvel.editor);
         LeaveEditor(korvel, Leave::EscapeKey);
     }
     StopKorvel(korvel);

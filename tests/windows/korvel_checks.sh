@@ -1,0 +1,116 @@
+# korvel.exe at work under Wine: korvel_driver.exe (korvel_driver.cpp) drives its real windows
+# through Windows messages, on a private X display, and makes a "DF1.cfg" with it that df1host.exe
+# then lists. Sourced by scripts/windows.sh after wine.sh: run_korvel_checks BIN TESTS runs in the
+# prefix and with the Wine of run_wine_checks, BIN holding korvel.exe and df1host.exe, TESTS
+# korvel_driver.exe; then stop_wine_checks ends the server and stop_korvel_display the display.
+#
+# Wine shows windows on the display of its desktop process, which the server keeps from the first
+# program of the prefix: the server is started again with the display set, so that a new desktop
+# process takes it. Windows are made unmanaged, as no window manager runs: Wine would otherwise
+# wait two seconds, every time a window is hidden, for a window manager to withdraw it.
+
+korvel_display_pid=""
+
+# Starts Xvfb on a display of its choosing and exports DISPLAY; false when none starts.
+start_korvel_display() {
+  local number_file=$wine_dir/xvfb.display number=""
+  : >"$number_file"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" \
+    >"$wine_dir/xvfb.log" 2>&1 &
+  korvel_display_pid=$!
+  local tries
+  for ((tries = 0; tries < 200; tries++)); do
+    number=$(head -n 1 "$number_file")
+    [[ -n $number ]] && break
+    kill -0 "$korvel_display_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ -z $number ]]; then
+    stop_korvel_display
+    return 1
+  fi
+  export DISPLAY=:$number
+}
+
+stop_korvel_display() {
+  if [[ -n $korvel_display_pid ]]; then
+    kill -TERM "$korvel_display_pid" 2>/dev/null || true
+    wait "$korvel_display_pid" 2>/dev/null || true
+    korvel_display_pid=""
+  fi
+  unset DISPLAY
+}
+
+# The driver's "ok: CASE" and "FAILED: CASE" lines, each a pass or a failure; a failure's
+# indented lines say what differed.
+report_driver_cases() {
+  local status=$1 line cases=0
+  while IFS= read -r line; do
+    case $line in
+      "ok: "*)
+        pass "$wine_label korvel: ${line#ok: }"
+        cases=$((cases + 1))
+        ;;
+      "FAILED: "*)
+        fail "$wine_label korvel: ${line#FAILED: }"
+        cases=$((cases + 1))
+        ;;
+      "    "*) echo "$line" ;;
+    esac
+  done <"$wine_dir/out"
+  if [[ $cases == 0 || ($status != 0 && $(grep -c '^FAILED: ' "$wine_dir/out") == 0) ]]; then
+    fail "$wine_label korvel: korvel_driver.exe check ended with status $status after $cases cases"
+    tail -20 "$wine_dir/err"
+  fi
+}
+
+# Gives the prefix's Wine a display of its own for windows, unmanaged; false when it cannot.
+show_windows_on_display() {
+  if ! command -v Xvfb >/dev/null; then
+    fail "$wine_label korvel: no Xvfb (the xvfb package) to show korvel's windows on"
+    return 1
+  fi
+  if ! start_korvel_display; then
+    fail "$wine_label korvel: Xvfb did not start: $(tail -3 "$wine_dir/xvfb.log")"
+    return 1
+  fi
+  stop_wine_server
+  start_wine_server
+  if ! timeout -k 5 120 "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
+    /t REG_SZ /d N /f >>"$wine_dir/wineboot.log" 2>&1; then
+    fail "$wine_label korvel: cannot make windows unmanaged in the registry"
+    return 1
+  fi
+}
+
+run_korvel_checks() {
+  local bin tests status=0
+  bin=$(realpath "$1")
+  tests=$(realpath "$2")
+  show_windows_on_display || return
+
+  local started=$SECONDS
+  run_windows_program "$bin" 900 "$tests/korvel_driver.exe" check korvel.exe || status=$?
+  report_driver_cases "$status"
+  echo "windows: $wine_label korvel's windows took $((SECONDS - started)) s"
+
+  # What a script gets from "make": the stations as korvel's list shows them, in DF1.cfg.
+  local made=$wine_dir/made
+  mkdir -p "$made"
+  cp "$bin/korvel.exe" "$made/"
+  status=0
+  run_windows_program "$made" 300 "$tests/korvel_driver.exe" make . \
+    "id=3 com=2 baud=19200 family=slc node=5 check=crc" \
+    "id=9 com=12 data=7 parity=even stop=2 timeout=250 family=plc5 node=16 check=bcc" ||
+    status=$?
+  local want
+  want=$(printf '%s\n' "PLC ID=3 on COM 2-19200-8-None-1-1000ms-SLC 5x@5-CRC" \
+    "PLC ID=9 on COM 12-9600-7-Even-2-250ms-PLC5@16-BCC")
+  if [[ $status == 0 ]] && run_windows_program "$made" 60 "$bin/df1host.exe" stations DF1.cfg &&
+    [[ $(cat "$wine_dir/out") == "$want" && $(stat -c %s "$made/DF1.cfg") == 23 ]]; then
+    pass "$wine_label korvel: korvel_driver.exe make writes DF1.cfg through korvel's windows"
+  else
+    fail "$wine_label korvel: korvel_driver.exe make: exit status $status"
+    cat "$wine_dir/out" "$wine_dir/err"
+  fi
+}
