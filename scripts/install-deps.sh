@@ -5,8 +5,8 @@
 #                libraries, df1host, plcsim and seal_module. Everything else below is for the
 #                tests, the configurator, the benchmarks and the Windows files.
 #
-# korvel.exe's windows show on a private X display (xvfb) under Wine; imagemagick takes their
-# screenshots.
+# korvel.exe's windows show on a private X display (xvfb) under Wine, in Wine's own fonts
+# (fonts-wine); imagemagick takes their screenshots.
 #
 # The 32-bit Windows files run under 32-bit Wine (wine32, of the i386 architecture, which is added
 # here). Where the kernel runs no 32-bit Linux programs, the 32-bit Wine loader runs under qemu's
@@ -24,7 +24,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev fonts-liberation
   g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 wine64 wine32:i386
-  xvfb imagemagick
+  xvfb imagemagick fonts-wine
 )
 
 main_job=false

@@ -16,11 +16,11 @@ int Scaled(int pixels) {
     return MulDiv(pixels, screenDpi, kLayoutDpi);
 }
 
-HFONT MakeFont(const wchar_t* face, int points, int weight, BYTE pitchAndFamily) {
+HFONT MakeFont(const wchar_t* face, int points, int weight, BYTE charSet, BYTE pitchAndFamily) {
     LOGFONTW font{};
     font.lfHeight = -MulDiv(points, screenDpi, kPointsPerInch);
     font.lfWeight = weight;
-    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfCharSet = charSet;
     font.lfOutPrecision = OUT_DEFAULT_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
@@ -30,17 +30,20 @@ HFONT MakeFont(const wchar_t* face, int points, int weight, BYTE pitchAndFamily)
 }
 
 HFONT WindowFont() {
-    static const HFONT font = MakeFont(L"MS Sans Serif", 8, FW_NORMAL, DEFAULT_PITCH | FF_DONTCARE);
+    static const HFONT font =
+        MakeFont(L"MS Sans Serif", 8, FW_NORMAL, RUSSIAN_CHARSET, DEFAULT_PITCH | FF_DONTCARE);
     return font;
 }
 
 HFONT BoldWindowFont() {
-    static const HFONT font = MakeFont(L"MS Sans Serif", 8, FW_BOLD, DEFAULT_PITCH | FF_DONTCARE);
+    static const HFONT font =
+        MakeFont(L"MS Sans Serif", 8, FW_BOLD, RUSSIAN_CHARSET, DEFAULT_PITCH | FF_DONTCARE);
     return font;
 }
 
 HFONT ListFont() {
-    static const HFONT font = MakeFont(L"Courier New", 9, FW_NORMAL, FIXED_PITCH | FF_MODERN);
+    static const HFONT font =
+        MakeFont(L"Courier New", 9, FW_NORMAL, DEFAULT_CHARSET, FIXED_PITCH | FF_MODERN);
     return font;
 }
 

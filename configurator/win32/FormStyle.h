@@ -19,8 +19,10 @@ void SetScreenDpi(int dpi);
 int Scaled(int pixels);
 
 // A font of `points` on the screen: 8 points are 11 pixels high at 96 DPI.
-HFONT MakeFont(const wchar_t* face, int points, int weight, BYTE pitchAndFamily);
-// The windows' font, "MS Sans Serif" of 8 points, in normal and bold weight.
+HFONT MakeFont(const wchar_t* face, int points, int weight, BYTE charSet, BYTE pitchAndFamily);
+// The windows' font, "MS Sans Serif" of 8 points, in normal and bold weight. Its Cyrillic form is
+// asked for, as the captions are Russian: a font of the system's own code page may have no
+// Cyrillic letters.
 HFONT WindowFont();
 HFONT BoldWindowFont();
 // The station list's fixed-pitch font, "Courier New" of 9 points.

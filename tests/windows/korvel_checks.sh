@@ -74,6 +74,13 @@ show_windows_on_display() {
     fail "$wine_label korvel: Xvfb did not start: $(tail -3 "$wine_dir/xvfb.log")"
     return 1
   fi
+  # Wine's own fonts (fonts-wine: MS Sans Serif, Tahoma, Marlett for the caption buttons) where
+  # this Wine looks for a Windows system's fonts.
+  local font
+  for font in /usr/share/wine/fonts/*; do
+    [[ -e $font && ! -e $WINEPREFIX/drive_c/windows/Fonts/${font##*/} ]] || continue
+    ln -s "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
   stop_wine_server
   start_wine_server
   if ! timeout -k 5 120 "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \

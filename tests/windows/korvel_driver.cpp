@@ -410,10 +410,10 @@ void ExpectFixedFrame(Case& check, HWND window, const char* name) {
 }
 
 // Each control's class and place; a label's size is that of its text, whose row it shows, in the
-// windows' font: "MS Sans Serif" of 8 points, bold for `boldLabel`. The labels' sizes show the
-// font: a font's handle means nothing outside korvel, and Wine answers WM_GETFONT from another
-// process with none. An etched rule is the edge of its control, which makes itself 2 pixels high
-// and an edge wider on each side of its client area.
+// windows' font: "MS Sans Serif" of 8 points in its Cyrillic form, bold for `boldLabel`. The
+// labels' sizes show the font: a font's handle means nothing outside korvel, and Wine answers
+// WM_GETFONT from another process with none. An etched rule is the edge of its control, which makes
+// itself 2 pixels high and an edge wider on each side of its client area.
 void ExpectControls(Case& check, HWND window, const ControlRow* rows, std::size_t count,
                     int boldLabel) {
     for (std::size_t k = 0; k < count; ++k) {
@@ -427,8 +427,9 @@ void ExpectControls(Case& check, HWND window, const ControlRow* rows, std::size_
         check.Equal(windowClass, std::wstring(row.windowClass), name + " class");
         Place wanted = Scaled(row.place);
         if (windowClass == L"Static" && row.textRow != 0) {
-            const SIZE text = TextExtent(
-                L"MS Sans Serif", 8, row.id == boldLabel ? FW_BOLD : FW_NORMAL, Row(row.textRow));
+            const SIZE text =
+                TextExtent(L"MS Sans Serif", 8, row.id == boldLabel ? FW_BOLD : FW_NORMAL,
+                           RUSSIAN_CHARSET, Row(row.textRow));
             wanted.width = text.cx;
             wanted.height = text.cy;
         }
@@ -1016,6 +1017,9 @@ int Check(const std::vector<std::string>& arguments) {
 // Says which window shows and where its frame stands on the screen, then waits for a line on the
 // standard input: the screenshot has been taken.
 void AwaitLine(const char* shown, HWND window) {
+    // Painting comes after every other message: the window is painted whole before it is shown.
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     RECT frame{};
     GetWindowRect(window, &frame);
     std::printf("%s %ld %ld %ld %ld\n", shown, frame.left, frame.top, frame.right - frame.left,

@@ -39,10 +39,12 @@ show_windows_on_display
 # Three stations of the three families, in the file's layout.
 folder=$wine_dir/station
 mkdir -p "$folder"
-printf '\x03%s%s%s' \
-  $'\x01\x00\x06\x08\x00\x00\xe8\x03\x01\x00\x00' \
-  $'\x02\x01\x06\x08\x00\x00\xf4\x01\x02\x01\x01' \
-  $'\x10\x02\x05\x08\x02\x00\xe8\x03\x10\x02\x00' >"$folder/DF1.cfg"
+{
+  printf '\x03'
+  printf '\x01\x00\x06\x08\x00\x00\xe8\x03\x01\x00\x00'
+  printf '\x02\x01\x06\x08\x00\x00\xf4\x01\x02\x01\x01'
+  printf '\x10\x02\x05\x08\x02\x00\xe8\x03\x10\x02\x00'
+} >"$folder/DF1.cfg"
 
 # The driver prints "main L T W H", then "editor L T W H", each window's frame on the screen, and
 # waits for a line before it goes on.

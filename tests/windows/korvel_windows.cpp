@@ -248,13 +248,14 @@ std::vector<int> TabChain(HWND window, HWND first) {
     return chain;
 }
 
-SIZE TextExtent(const wchar_t* face, int points, int weight, const std::wstring& text) {
+SIZE TextExtent(const wchar_t* face, int points, int weight, BYTE charSet,
+                const std::wstring& text) {
     const HDC screen = GetDC(nullptr);
     const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
     const HFONT made =
-        CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+        CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, charSet, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
     const HDC dc = GetDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, made);
     SIZE extent{};

@@ -93,9 +93,10 @@ std::wstring StatusText(const Korvel& korvel, HWND statusBar);
 // The controls that Tab visits from `first`, in order, until the chain comes back to it.
 std::vector<int> TabChain(HWND window, HWND first);
 
-// The width and height of `text` in the font `face` of `points` at the screen's DPI, as a label
-// that sizes itself to its text shows it.
-SIZE TextExtent(const wchar_t* face, int points, int weight, const std::wstring& text);
+// The width and height of `text` in the font `face` of `points` and `charSet` at the screen's
+// DPI, as a label that sizes itself to its text shows it.
+SIZE TextExtent(const wchar_t* face, int points, int weight, BYTE charSet,
+                const std::wstring& text);
 
 // UTF-8 and UTF-16, for messages and the station list's texts.
 std::wstring Wide(const std::string& text);
