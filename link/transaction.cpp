@@ -37,9 +37,9 @@ constexpr std::uint8_t kLinkEnq[] = {kDle, kEnq};
 // the write returns, so the time counts every character we sent, then the two of the response, at
 // the station's line rate. A controller's link layer answers as soon as a frame's check is in,
 // within a few ms; the allowance adds room for a USB adapter, which holds received bytes for its
-// latency timer (16 ms by default), and for a host that is busy. At 9600 baud a request takes
-// about 50 ms, at 19200 about 40; the station's time-out bounds it all the same, so a short
-// time-out asks sooner or not at all.
+// latency timer (16 ms by default), and for a host that is busy. After a request that comes to
+// about 50 ms at 9600 baud and 40 ms at 19200. Every DLE ENQ goes out within the station's
+// time-out: one shorter than the ACK time-out leaves no time to ask.
 constexpr std::uint32_t kResponseAllowanceMs = 30;
 constexpr std::size_t kResponseCharacters = 2;
 constexpr unsigned kMillisecondsPerSecond = 1000;
