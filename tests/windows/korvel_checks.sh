@@ -41,25 +41,25 @@ stop_korvel_display() {
   unset DISPLAY
 }
 
-# The driver's "ok: CASE" and "FAILED: CASE" lines, each a pass or a failure; a failure's
-# indented lines say what differed.
+# The driver's "ok: CASE" and "FAILED: CASE" lines, each a pass or a failure, named with LABEL;
+# a failure's indented lines say what differed.
 report_driver_cases() {
-  local status=$1 line cases=0
+  local status=$1 label=$2 line cases=0
   while IFS= read -r line; do
     case $line in
       "ok: "*)
-        pass "$wine_label korvel: ${line#ok: }"
+        pass "$label: ${line#ok: }"
         cases=$((cases + 1))
         ;;
       "FAILED: "*)
-        fail "$wine_label korvel: ${line#FAILED: }"
+        fail "$label: ${line#FAILED: }"
         cases=$((cases + 1))
         ;;
       "    "*) echo "$line" ;;
     esac
   done <"$wine_dir/out"
   if [[ $cases == 0 || ($status != 0 && $(grep -c '^FAILED: ' "$wine_dir/out") == 0) ]]; then
-    fail "$wine_label korvel: korvel_driver.exe check ended with status $status after $cases cases"
+    fail "$label: korvel_driver.exe check ended with status $status after $cases cases"
     tail -20 "$wine_dir/err"
   fi
 }
@@ -97,8 +97,8 @@ run_korvel_checks() {
   show_windows_on_display || return
 
   local started=$SECONDS
-  run_windows_program "$bin" 900 "$tests/korvel_driver.exe" check korvel.exe || status=$?
-  report_driver_cases "$status"
+  run_windows_program "$bin" 900 "$tests/korvel_driver.exe" check korvel.exe 96 || status=$?
+  report_driver_cases "$status" "$wine_label korvel"
   echo "windows: $wine_label korvel's windows took $((SECONDS - started)) s"
 
   # What a script gets from "make": the stations as korvel's list shows them, in DF1.cfg.
@@ -119,5 +119,17 @@ run_korvel_checks() {
   else
     fail "$wine_label korvel: korvel_driver.exe make: exit status $status"
     cat "$wine_dir/out" "$wine_dir/err"
+  fi
+
+  # The same cases with the screen at 144 DPI: korvel, DPI-aware, scales its pixel layout and its
+  # fonts by half as much again, and the driver expects them so. Wine takes the DPI from the
+  # registry when a program starts.
+  status=0
+  if timeout -k 5 120 "$wine_loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d 144 /f >>"$wine_dir/wineboot.log" 2>&1; then
+    run_windows_program "$bin" 900 "$tests/korvel_driver.exe" check korvel.exe 144 || status=$?
+    report_driver_cases "$status" "$wine_label korvel at 144 DPI"
+  else
+    fail "$wine_label korvel: cannot set the screen to 144 DPI in the registry"
   fi
 }

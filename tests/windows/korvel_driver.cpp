@@ -8,9 +8,10 @@
 //       data=8 parity=none stop=1 timeout=500 family=slc node=5 check=crc" (only id is required)
 //       or a list line. Exit status 0 when saved, 1 when korvel did not take the stations, 2 for
 //       a usage error.
-//   korvel_driver.exe check KORVEL_EXE
+//   korvel_driver.exe check KORVEL_EXE [DPI]
 //       Runs the checks of korvel's windows, each group of cases against one korvel.exe in a
 //       temporary folder; prints "ok: CASE" or "FAILED: CASE" with what differed, and a summary.
+//       With DPI, checks first that the screen is at that DPI.
 //   korvel_driver.exe show KORVEL_EXE FOLDER
 //       For screenshots: shows the main window with FOLDER\DF1.cfg read and prints "main" and its
 //       frame on the screen (left, top, width, height), waits for a line on its input, opens the
@@ -111,6 +112,7 @@ class Case {
 
   private:
     static std::string Show(const std::wstring& text) { return "\"" + Narrow(text) + "\""; }
+    static std::string Show(const std::string& text) { return text; }
     static std::string Show(const Place& place) { return Describe(place); }
     static std::string Show(int number) { return std::to_string(number); }
     static std::string Show(bool flag) { return flag ? "true" : "false"; }
@@ -945,7 +947,7 @@ fs::path ThisProgram() {
 int Usage() {
     std::fprintf(stderr,
                  "usage: korvel_driver.exe make FOLDER STATION...\n"
-                 "       korvel_driver.exe check KORVEL_EXE\n"
+                 "       korvel_driver.exe check KORVEL_EXE [DPI]\n"
                  "       korvel_driver.exe show KORVEL_EXE FOLDER\n");
     return 2;
 }
@@ -996,13 +998,17 @@ int Make(const std::vector<std::string>& arguments) {
 }
 
 int Check(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 1) {
+    if (arguments.empty() || arguments.size() > 2) {
         return Usage();
     }
     const std::wstring exe = fs::absolute(Wide(arguments[0])).wstring();
     const HDC screen = GetDC(nullptr);
     dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
+    if (arguments.size() == 2) {
+        Case check("the screen is at " + arguments[1] + " DPI");
+        check.Equal(std::to_string(dpi), arguments[1], "the screen's DPI");
+    }
     // A korvel.exe that does not start fails its first group; the other groups would only wait
     // as long again.
     for (const auto group : {CheckWindows, CheckEditor, CheckCommands}) {
@@ -1055,6 +1061,8 @@ int Show(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // korvel's windows in the screen's own pixels, as korvel, DPI-aware, lays them out.
+    SetProcessDPIAware();
     std::vector<std::string> arguments;
     for (int k = 2; k < argc; ++k) {
         arguments.push_back(Narrow(argv[k]));
