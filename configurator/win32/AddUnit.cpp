@@ -32,14 +32,8 @@ constexpr DWORD kEditStyle = WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
 
 // The up-down beside the node address's edit box, which shows its position.
-constexpr ControlSpec kUpDown{kPLCAddrPos,
-                              UPDOWN_CLASSW,
-                              WS_TABSTOP | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                              0,
-                              183,
-                              179,
-                              12,
-                              21};
+constexpr DWORD kUpDownStyle = WS_TABSTOP | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr ControlSpec kUpDown{kPLCAddrPos, UPDOWN_CLASSW, kUpDownStyle, 0, 183, 179, 12, 21};
 
 struct Form2Control {
     HWND TForm2::*field;
