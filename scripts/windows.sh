@@ -3,7 +3,9 @@
 # 32-bit Windows with MinGW-w64, checks what each file imports and exports, and runs each build's
 # files under Wine of its own width against plcsim: the 64-bit files under 64-bit Wine, the 32-bit
 # files, which the host (a 32-bit program) loads, under 32-bit Wine in a 32-bit prefix. korvel.exe's
-# windows are driven on a private X display (Xvfb). Ends with the line
+# windows are driven on a private X display (Xvfb), and each build's package, the zip archive of
+# scripts/package-windows.sh, is unpacked in the prefix and used as its user would: korvel.exe
+# makes DF1.cfg, host\df1host.exe reads a controller. Ends with the line
 # 'windows: N passed, N failed, N not run' and exits non-zero on any failure.
 #
 # 32-bit Wine needs a kernel that runs 32-bit x86 programs. Where the kernel does not, qemu-i386
@@ -120,9 +122,11 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
   source tests/windows/wine.sh
   source tests/windows/i386_loader.sh
   source tests/windows/korvel_checks.sh
+  source tests/windows/package.sh
   if use_wine x86_64; then
     run_wine_checks "$prefix-win64/bin" "$(realpath "$plcsim")" "$(expected_exports x86_64)"
     run_korvel_checks "$prefix-win64/bin" "$prefix-win64/tests"
+    run_package_checks "$prefix-win64"
     stop_wine_checks
     stop_korvel_display
   else
@@ -146,6 +150,7 @@ if [[ ${DF1_WINE:-1} != 0 ]]; then
   else
     run_wine_checks "$prefix-win32/bin" "$(realpath "$plcsim")" "$(expected_exports i686)"
     run_korvel_checks "$prefix-win32/bin" "$prefix-win32/tests"
+    run_package_checks "$prefix-win32"
     stop_wine_checks
     stop_korvel_display
     echo "windows: the 32-bit Wine run took $((SECONDS - started)) s"
