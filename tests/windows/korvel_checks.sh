@@ -129,6 +129,10 @@ run_korvel_checks() {
     /t REG_DWORD /d 144 /f >>"$wine_dir/wineboot.log" 2>&1; then
     run_windows_program "$bin" 900 "$tests/korvel_driver.exe" check korvel.exe 144 || status=$?
     report_driver_cases "$status" "$wine_label korvel at 144 DPI"
+    # What runs in the prefix after these checks sees the screen at its usual 96 DPI.
+    timeout -k 5 120 "$wine_loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+      /t REG_DWORD /d 96 /f >>"$wine_dir/wineboot.log" 2>&1 ||
+      fail "$wine_label korvel: cannot set the screen back to 96 DPI in the registry"
   else
     fail "$wine_label korvel: cannot set the screen to 144 DPI in the registry"
   fi
