@@ -14,7 +14,7 @@
 #   DF1_WINDOWS_BUILD=PREFIX   build in PREFIX-win64 and PREFIX-win32 (default: build, which are
 #                              the folders of the CMake presets win64 and win32)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source scripts/windows_files.sh
 
 prefix=${DF1_WINDOWS_BUILD:-build}

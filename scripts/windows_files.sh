@@ -2,8 +2,9 @@
 # files, and the station folder that the package makes of them, packed into a zip archive.
 # Sourced; runs from the top of the tree.
 
-# The files of a station folder as the package lays them out, in the station folder's own terms:
-# the libraries and the configurator beside "DF1.cfg", df1host.exe in the host's folder below.
+# The files of a station folder as the package lays them out: the libraries and the configurator
+# beside "DF1.cfg", df1host.exe in the host's folder below. Each but README.txt comes from the
+# cross build's bin/.
 package_files=(drevan.dll media0.dll korvel.exe README.txt host/df1host.exe)
 
 # cross_build PRESET DIR LOG: configures DIR from the CMake preset PRESET (win64 or win32) and
@@ -24,10 +25,10 @@ cross_build() {
 pack_station() {
   local build=$1 zip=$2 name stage file status=0
   name=$(basename "$zip" .zip)
-  for file in drevan.dll media0.dll korvel.exe df1host.exe; do
-    if [[ ! -f $build/bin/$file ]]; then
-      echo "pack_station: $build/bin/$file is missing: the cross build in $build made no $file," \
-        "and the package needs it" >&2
+  for file in "${package_files[@]}"; do
+    if [[ $file != README.txt && ! -f $build/bin/${file##*/} ]]; then
+      echo "pack_station: $build/bin/${file##*/} is missing: the cross build in $build made no" \
+        "${file##*/}, and the package needs it" >&2
       return 1
     fi
   done
@@ -37,12 +38,16 @@ pack_station() {
     return 1
   fi
   stage=$(mktemp -d -t df1-package.XXXXXX)
-  mkdir -p "$stage/$name/host"
-  cp "$build/bin/drevan.dll" "$build/bin/media0.dll" "$build/bin/korvel.exe" "$stage/$name/"
-  cp "$build/bin/df1host.exe" "$stage/$name/host/"
-  { printf '\xef\xbb\xbf' && sed 's/\r*$/\r/' packaging/windows/README.txt; } \
-    >"$stage/$name/README.txt" &&
-    "$seal" "$stage/$name/media0.dll" &&
+  for file in "${package_files[@]}"; do
+    mkdir -p "$(dirname "$stage/$name/$file")"
+    if [[ $file == README.txt ]]; then
+      { printf '\xef\xbb\xbf' && sed 's/\r*$/\r/' packaging/windows/README.txt; } \
+        >"$stage/$name/$file" || status=1
+    else
+      cp "$build/bin/${file##*/}" "$stage/$name/$file" || status=1
+    fi
+  done
+  [[ $status == 0 ]] && "$seal" "$stage/$name/media0.dll" &&
     (cd "$stage" && cmake -E tar cf "$name.zip" --format=zip "$name") &&
     mkdir -p "$(dirname "$zip")" && mv "$stage/$name.zip" "$zip" || status=1
   rm -rf "$stage"
