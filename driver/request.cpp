@@ -5,19 +5,11 @@
 
 namespace {
 
-constexpr std::uint8_t kCommand = 0x0F;
-constexpr std::uint8_t kTypedRead = 0xA2;
-constexpr std::uint8_t kTypedWrite = 0xAA;
-constexpr std::uint8_t kWordRangeRead = 0x01;
-constexpr std::uint8_t kWordRangeWrite = 0x00;
-constexpr std::uint8_t kReadModifyWrite = 0x26;
-
+// The request's codes, its FNC offset and its wide address fields are the RequestFrame's layout
+// in host.h, which the link module reads by.
 constexpr std::uint8_t kLevelsFileElement = 0x06;
 constexpr std::uint8_t kLevelsFileElementSub = 0x0E;
 constexpr std::uint8_t kTypedFileTypeBase = 0x82;
-// An address field of 255 and above: this byte, then the value in two bytes, low byte first.
-constexpr std::uint8_t kWideField = 0xFF;
-constexpr std::size_t kFncOffset = 8;
 
 // Word count of a read: the whole three-word element of a timer, counter or control.
 std::uint8_t ReadWords(const IA& address) {
@@ -70,13 +62,13 @@ class FunctionData {
 
   private:
     std::uint8_t* frame_;
-    std::size_t at_ = kFncOffset;
+    std::size_t at_ = kRequestFncOffset;
 };
 
 // Form A: protected typed logical read with three address fields around the file type.
 RequestSizes BuildTypedRead(const IA& address, std::uint8_t* frame) {
     FunctionData data(frame);
-    data.Byte(kTypedRead);
+    data.Byte(kFncTypedRead);
     data.Byte(static_cast<std::uint8_t>(ReadWords(address) * 2));
     data.Field(address.fileNumber);
     data.Byte(TypedFileType(address));
@@ -89,7 +81,7 @@ RequestSizes BuildTypedRead(const IA& address, std::uint8_t* frame) {
 RequestSizes BuildWordRangeRead(const IA& address, std::uint8_t* frame) {
     const std::uint8_t words = ReadWords(address);
     FunctionData data(frame);
-    data.Byte(kWordRangeRead);
+    data.Byte(kFncWordRangeRead);
     data.Byte(0);
     data.Byte(0);
     data.Byte(words);
@@ -104,7 +96,7 @@ RequestSizes BuildWordRangeRead(const IA& address, std::uint8_t* frame) {
 // Form C: protected typed logical write with three address fields around the file type.
 RequestSizes BuildTypedWrite(const IA& address, const std::uint8_t value[2], std::uint8_t* frame) {
     FunctionData data(frame);
-    data.Byte(kTypedWrite);
+    data.Byte(kFncTypedWrite);
     data.Byte(2);
     data.Field(address.fileNumber);
     data.Byte(TypedFileType(address));
@@ -118,7 +110,7 @@ RequestSizes BuildTypedWrite(const IA& address, const std::uint8_t value[2], std
 RequestSizes BuildWordRangeWrite(const IA& address, const std::uint8_t value[2],
                                  std::uint8_t* frame) {
     FunctionData data(frame);
-    data.Byte(kWordRangeWrite);
+    data.Byte(kFncWordRangeWrite);
     data.Byte(0);
     data.Byte(0);
     data.Byte(1);
@@ -136,7 +128,7 @@ RequestSizes BuildReadModifyWrite(const IA& address, const std::uint8_t value[2]
                                   std::uint8_t* frame) {
     constexpr std::uint8_t kClearEveryBit[2] = {0x00, 0x00};
     FunctionData data(frame);
-    data.Byte(kReadModifyWrite);
+    data.Byte(kFncReadModifyWrite);
     data.Byte(kLevelsFileElementSub);
     data.Field(address.fileNumber);
     data.Field(address.element);
@@ -151,7 +143,7 @@ RequestSizes BuildReadModifyWrite(const IA& address, const std::uint8_t value[2]
 RequestSizes BuildRequest(const IA& address, std::uint8_t plcFamily, bool write, bool refused,
                           const std::uint8_t value[2], std::uint8_t* frame) {
     frame[0] = refused ? kRefusedMark : address.stationId;
-    frame[4] = kCommand;
+    frame[kRequestCmdOffset] = kPcccCommand;
     if (plcFamily == kFamilyPlc5) {
         if (!write) {
             return BuildWordRangeRead(address, frame);

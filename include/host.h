@@ -2,6 +2,8 @@
 // bytes, and the driver touches only the bytes named here.
 #pragma once
 
+#include <cstddef>
+
 // The address of one data item.
 struct IA {
     unsigned char stationId;   // index of the station's entry in the station table
@@ -23,6 +25,26 @@ struct RSDATA {
 
 static_assert(sizeof(IA) == 8, "IA is eight bytes");
 static_assert(sizeof(RSDATA) == 8, "RSDATA is eight bytes");
+
+// The RequestFrame's layout, which Set_yyy writes and WriteMedia reads. Byte 0 is the station ID;
+// bytes 1 to 7 stand where the DF1 header goes (DST SRC CMD STS TNS), and of those Set_yyy writes
+// only CMD; the PCCC function code (FNC) and its data follow from byte 8.
+inline constexpr std::size_t kRequestCmdOffset = 4;
+inline constexpr std::size_t kRequestFncOffset = 8;
+
+// CMD of every request that Set_yyy builds.
+inline constexpr unsigned char kPcccCommand = 0x0F;
+
+// The FNC of each request that Set_yyy builds.
+inline constexpr unsigned char kFncTypedRead = 0xA2;        // protected typed logical read
+inline constexpr unsigned char kFncTypedWrite = 0xAA;       // protected typed logical write
+inline constexpr unsigned char kFncWordRangeRead = 0x01;    // word range read
+inline constexpr unsigned char kFncWordRangeWrite = 0x00;   // word range write
+inline constexpr unsigned char kFncReadModifyWrite = 0x26;  // read-modify-write
+
+// An address field (file number, element, sub-element) below 255 is one byte; one of 255 and above
+// is this byte, then the value in two bytes, low byte first.
+inline constexpr unsigned char kWideField = 0xFF;
 
 // The longest RequestFrame that Set_yyy writes: a PLC-5 word range write whose file number and
 // element are both 255 and above, each of those fields then three bytes wide (18 bytes when every

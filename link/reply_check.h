@@ -6,6 +6,7 @@
 #include <span>
 
 #include "frame_codec.h"
+#include "host.h"
 
 // The first test that a reply failed, in the order in which they are made.
 enum class ReplyFault : std::uint8_t {
@@ -20,9 +21,10 @@ enum class ReplyFault : std::uint8_t {
     kCheck,        // trailer or frame check wrong
 };
 
-inline constexpr std::uint8_t kReplyCommand = 0x4F;
 // The bit of CMD that marks a reply; a command from the other station lacks it.
 inline constexpr std::uint8_t kReplyBit = 0x40;
+// CMD of the reply to a request's PCCC command: 0x4F.
+inline constexpr std::uint8_t kReplyCommand = kPcccCommand | kReplyBit;
 
 // What the reply to one request must carry.
 struct ExpectedReply {

@@ -6,8 +6,7 @@ namespace {
 constexpr std::size_t kLongestFrame = 255;
 // DLE STX, the six header bytes and DLE ETX around a reply's data bytes.
 constexpr std::size_t kReplyFraming = kApplicationOffset + kTrailerLength;
-// An address field of 255 and above: this byte, then the value in two bytes.
-constexpr std::uint8_t kWideField = 0xFF;
+// An address field of 255 and above: kWideField, then the value in two bytes.
 constexpr std::size_t kWideFieldLength = 3;
 constexpr unsigned kLevelMaskBits = 8;
 
@@ -72,10 +71,11 @@ bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, 
         checkType != static_cast<std::uint8_t>(FrameCheck::kCrc)) {
         return false;
     }
-    if (request.size() <= kFncOffset) {
+    if (request.size() <= kRequestFncOffset) {
         return false;
     }
-    const RequestForm* form = FindRequestForm(request[kCmdOffset], request[kFncOffset]);
+    const RequestForm* form =
+        FindRequestForm(request[kRequestCmdOffset], request[kRequestFncOffset]);
     if (form == nullptr) {
         return false;
     }
@@ -91,7 +91,7 @@ bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, 
     const auto check = static_cast<FrameCheck>(checkType);
     const bool read = form->kind == ReplyKind::kRead;
     const std::size_t countOffset =
-        form->count == CountAt::kAfterAddress ? address.at : kFncOffset + 1;
+        form->count == CountAt::kAfterAddress ? address.at : kRequestFncOffset + 1;
     if (read && countOffset >= requestLength) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "frame_codec.h"
+#include "host.h"
 
 enum class ReplyKind : std::uint8_t { kRead, kWrite };
 
@@ -36,21 +37,21 @@ struct RequestForm {
     CountAt count;
 };
 
-inline constexpr std::uint8_t kPcccCommand = 0x0F;
-inline constexpr std::size_t kFncOffset = 8;
-
+// The CMD and FNC codes, the FNC offset and the wide address field are the RequestFrame's layout
+// in host.h, which the driver builds by.
 inline constexpr RequestForm kRequestForms[] = {
     // FNC, any CMD, address layout, address offset, tail length, reply kind, where N stands.
     // Protected typed logical read: FNC, size, address.
-    {0xA2, false, AddressLayout::kTyped, 10, 0, ReplyKind::kRead, CountAt::kAfterFnc},
+    {kFncTypedRead, false, AddressLayout::kTyped, 10, 0, ReplyKind::kRead, CountAt::kAfterFnc},
     // Word range read: FNC, packet offset, total words, address, size.
-    {0x01, false, AddressLayout::kLevels, 13, 1, ReplyKind::kRead, CountAt::kAfterAddress},
+    {kFncWordRangeRead, false, AddressLayout::kLevels, 13, 1, ReplyKind::kRead,
+     CountAt::kAfterAddress},
     // Protected typed logical write: FNC, size, address, one word.
-    {0xAA, false, AddressLayout::kTyped, 10, 2, ReplyKind::kWrite, CountAt::kNone},
+    {kFncTypedWrite, false, AddressLayout::kTyped, 10, 2, ReplyKind::kWrite, CountAt::kNone},
     // Word range write: FNC, packet offset, total words, address, one word.
-    {0x00, false, AddressLayout::kLevels, 13, 2, ReplyKind::kWrite, CountAt::kNone},
+    {kFncWordRangeWrite, false, AddressLayout::kLevels, 13, 2, ReplyKind::kWrite, CountAt::kNone},
     // Read-modify-write: FNC, address, AND mask, OR mask.
-    {0x26, true, AddressLayout::kLevels, 9, 4, ReplyKind::kWrite, CountAt::kNone},
+    {kFncReadModifyWrite, true, AddressLayout::kLevels, 9, 4, ReplyKind::kWrite, CountAt::kNone},
 };
 
 // What a transaction needs to know of an accepted request.
