@@ -20,6 +20,9 @@ int ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 int WriteStationFile(const std::string& path, std::span<const StationRecord> records) {
+    if (records.size() > kMaxStations) {
+        return kTooManyStations;
+    }
     std::vector<std::uint8_t> bytes(1 + kStationRecordSize * records.size());
     bytes[0] = static_cast<std::uint8_t>(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {

@@ -3,6 +3,7 @@
 // takes its place only once they are all on the disk.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,11 @@
 // written is refused, as writing it in place would be.
 int ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Writes the station file `path` so: the count byte, then each of `records` (at most 255, which
-// the caller makes sure of). The result is ReplaceFileWhole's.
+// WriteStationFile's result for more than kMaxStations records, which the count byte cannot count:
+// the system's "file too large".
+inline constexpr int kTooManyStations = EFBIG;
+
+// Writes the station file `path` so: the count byte, then each of `records`. The result is
+// ReplaceFileWhole's, or kTooManyStations, with nothing written and `path` as it was, for more
+// than kMaxStations records.
 int WriteStationFile(const std::string& path, std::span<const StationRecord> records);

@@ -8,7 +8,7 @@ std::string StationListLine(const StationRecord& record) {
     return "PLC ID=" + std::to_string(record.stationId) + " on COM " +
            std::to_string(record.comIndex + 1) + "-" + BaudName(record.baudCode) + "-" +
            std::to_string(record.dataBits) + "-" + CodeName(kParityNames, record.parity) + "-" +
-           (record.stopBits == kOneStopBitCode ? "1" : "2") + "-" +
-           std::to_string(record.timeoutMs) + "ms-" + CodeName(kFamilyNames, record.plcFamily) +
-           "@" + std::to_string(record.plcAddress) + "-" + CodeName(kCheckNames, record.checkType);
+           std::to_string(StopBitsCount(record.stopBits)) + "-" + std::to_string(record.timeoutMs) +
+           "ms-" + CodeName(kFamilyNames, record.plcFamily) + "@" +
+           std::to_string(record.plcAddress) + "-" + CodeName(kCheckNames, record.checkType);
 }

@@ -7,6 +7,10 @@
 
 inline constexpr std::size_t kStationRecordSize = 11;
 
+// The count byte at the head of the file bounds it: at most this many records. The configurator
+// and df1host hold their lists to it, and the writer refuses a longer one.
+inline constexpr std::size_t kMaxStations = 255;
+
 // Fields in the file's order and widths; a record read from the file is kept unchanged.
 struct StationRecord {
     std::uint8_t stationId;
@@ -14,12 +18,16 @@ struct StationRecord {
     std::uint8_t baudCode;    // 0 = 300 ... 9 = 115200
     std::uint8_t dataBits;    // 7 or 8
     std::uint8_t parity;      // 0 none, 1 odd, 2 even
-    std::uint8_t stopBits;    // 0 one stop bit, 2 two stop bits
+    std::uint8_t stopBits;    // 0 one stop bit, 2 two stop bits (the codes below)
     std::uint16_t timeoutMs;  // little-endian in the file
     std::uint8_t plcAddress;  // DF1 node address of the controller
     std::uint8_t plcFamily;   // 0 MicroLogix, 1 SLC 5/0x, 2 PLC-5
     std::uint8_t checkType;   // 0 BCC, 1 CRC-16
 };
+
+// The COM ports that the configurator offers, COM1 to COM32 (`comIndex` 0 to 31); CloseMedia
+// closes these.
+inline constexpr int kOfferedComPorts = 32;
 
 inline constexpr std::uint8_t kFamilyMicroLogix = 0;
 inline constexpr std::uint8_t kFamilySlc = 1;
@@ -29,10 +37,61 @@ inline constexpr std::uint8_t kFamilyPlc5 = 2;
 inline constexpr std::array<unsigned, 10> kBaudRates{300,  600,   1200,  2400,  4800,
                                                      9600, 19200, 38400, 57600, 115200};
 
-// The `stopBits` codes that the configurator writes. A reader takes every code but 0 as two stop
-// bits.
+// The `stopBits` codes: the Windows platform's own codes for the line setting. The configurator
+// writes 0 and 2 only. Where a code is shown or counted as a number of stop bits (the
+// configurator's list, the list line, the link's character time), every code but 0 counts as two
+// (StopBitsCount); what a port is set to for a code is PortStopBitsFor's rule.
 inline constexpr std::uint8_t kOneStopBitCode = 0;
+inline constexpr std::uint8_t kOneAndAHalfStopBitsCode = 1;
 inline constexpr std::uint8_t kTwoStopBitsCode = 2;
+
+// The number of stop bits that a code counts as where it is shown or counted: 1 for code 0, 2 for
+// every other (one and a half counts as two: a character time then errs on the long side).
+inline constexpr std::uint8_t StopBitsCount(std::uint8_t code) {
+    return code == kOneStopBitCode ? 1 : 2;
+}
+
+// The stop bits that a port is set to for a record's `stopBits` code. kRefused: the platform has
+// no setting for the code, and the station's port is not opened.
+enum class PortStopBits : std::uint8_t { kOne, kOneAndAHalf, kTwo, kRefused };
+
+// POSIX: 0 one stop bit, 2 two. A terminal's settings have no one and a half stop bits, so code 1
+// is refused, as every other code is.
+inline constexpr PortStopBits PosixPortStopBits(std::uint8_t code) {
+    switch (code) {
+        case kOneStopBitCode:
+            return PortStopBits::kOne;
+        case kTwoStopBitsCode:
+            return PortStopBits::kTwo;
+        default:
+            return PortStopBits::kRefused;
+    }
+}
+
+// Windows: the code is the platform's own and applies as it stands: 0 one stop bit, 1 one and a
+// half, 2 two. A port takes no other code, so every other code is refused before the port is
+// asked.
+inline constexpr PortStopBits WindowsPortStopBits(std::uint8_t code) {
+    switch (code) {
+        case kOneStopBitCode:
+            return PortStopBits::kOne;
+        case kOneAndAHalfStopBitsCode:
+            return PortStopBits::kOneAndAHalf;
+        case kTwoStopBitsCode:
+            return PortStopBits::kTwo;
+        default:
+            return PortStopBits::kRefused;
+    }
+}
+
+// The rule of the platform this is built for.
+inline constexpr PortStopBits PortStopBitsFor(std::uint8_t code) {
+#if defined(_WIN32)
+    return WindowsPortStopBits(code);
+#else
+    return PosixPortStopBits(code);
+#endif
+}
 
 // A new station: the settings that the configurator's Add proposes, and that df1host's station
 // settings start from. The station ID is the caller's to set.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "com_port.h"
 #include "detect_plan.h"
 
 const char kParentFolder[] = "../";
@@ -78,16 +79,15 @@ std::string LocateDetectPort(const std::string& port, const std::filesystem::pat
         return number.error;
     }
     found.stationCom = static_cast<int>(*number.value);
-    const std::string name = "COM" + std::to_string(found.stationCom);
-    const std::filesystem::path link = stationFolder / name;
-    struct stat status {};
-    if (lstat(link.c_str(), &status) == 0) {
-        found.device = link;
-        found.shown = name + " (" + link.string() + ")";
-    } else {
-        found.device = "/dev/ttyS" + std::to_string(found.stationCom - 1);
-        found.shown = name + " (" + found.device.string() + ")";
+    // The file that the link module would open for this port with the station file there.
+    const std::string folder = (stationFolder / "").string();
+    std::string device(folder.size() + kComPortNameSize, '\0');
+    if (!ComPortDevice(folder.c_str(), found.stationCom, device.data(), device.size())) {
+        return "the station folder's name is too long: " + folder;
     }
+    device.resize(std::strlen(device.c_str()));
+    found.device = device;
+    found.shown = "COM" + std::to_string(found.stationCom) + " (" + device + ")";
     return {};
 }
 
@@ -109,10 +109,14 @@ std::string TryOpenPort(const DetectPort& port) {
 }
 
 std::string LinkDetectPort(const std::filesystem::path& folder, const DetectPort& port) {
-    const std::filesystem::path link = folder / ("COM" + std::to_string(port.folderCom));
+    const std::string prefix = (folder / "").string();
+    std::string link(prefix.size() + kComPortNameSize, '\0');
+    if (!ComPortLinkName(prefix.c_str(), port.folderCom, link.data(), link.size())) {
+        return "the folder's name is too long: " + prefix;
+    }
+    link.resize(std::strlen(link.c_str()));
     if (symlink(port.device.c_str(), link.c_str()) != 0) {
-        return "cannot link " + link.string() + " to " + port.device.string() + ": " +
-               std::strerror(errno);
+        return "cannot link " + link + " to " + port.device.string() + ": " + std::strerror(errno);
     }
     return {};
 }

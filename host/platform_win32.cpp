@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "com_port.h"
 #include "detect_plan.h"
 #include "platform.h"
 
@@ -96,11 +97,12 @@ std::string LocateDetectPort(const std::string& port, const std::filesystem::pat
 
 std::string TryOpenPort(const DetectPort& port) {
     // Named as the link module names it: COM1 to COM9 plainly, the others in the device namespace.
-    const std::string number = std::to_string(port.folderCom);
-    const std::string name = port.folderCom < 10 ? "COM" + number : "\\\\.\\COM" + number;
-    HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    char name[kComPortNameSize];
+    if (!ComPortDevice(kParentFolder, port.folderCom, name, sizeof name)) {
+        return "no such COM port: COM" + std::to_string(port.folderCom);
+    }
+    HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return LastErrorText();
     }

@@ -274,8 +274,9 @@ std::string WriteStationRecords(const std::string& path, const std::vector<Stati
     if (list.empty()) {
         return "no station to write";
     }
-    if (list.size() > 255) {
-        return "a station file holds at most 255 stations, not " + std::to_string(list.size());
+    if (list.size() > kMaxStations) {
+        return "a station file holds at most " + std::to_string(kMaxStations) + " stations, not " +
+               std::to_string(list.size());
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         for (std::size_t j = i + 1; j < list.size(); ++j) {

@@ -4,6 +4,7 @@
 
 #include "media.h"
 #include "port.h"
+#include "station_record.h"
 #include "stations.h"
 #include "transaction.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 // CloseMedia closes the ports of COM1 to COM32, the ones the configurator offers.
-constexpr std::size_t kClosedByCloseMedia = 32;
+constexpr std::size_t kClosedByCloseMedia = kOfferedComPorts;
 
 }  // namespace
 

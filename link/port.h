@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "station_record.h"
+
 struct PortSlot;
 
 inline constexpr std::size_t kPortSlots = 255;
@@ -18,7 +20,7 @@ struct LineSettings {
     unsigned baudRate;
     std::uint8_t dataBits;  // 5 to 8
     std::uint8_t parity;    // 0 none, 1 odd, 2 even
-    std::uint8_t stopBits;  // 0 one stop bit, 2 two
+    PortStopBits stopBits;  // by the platform's rule for the record's code; kRefused opens nothing
 };
 
 // The slot of COM(comIndex+1), or nullptr when the table has none for `comIndex`.

@@ -1,14 +1,14 @@
 // COM ports on a POSIX system: the port named COM<n> is the link "../COM<n>" beside the station
-// file when there is one (to a serial device or a pseudo-terminal), otherwise /dev/ttyS<n-1>.
-// Ports are opened non-blocking and held exclusively, and run raw, with parity checked when the
-// line has parity; a USB adapter is asked for low latency. A frame goes out in one write, and
-// more only when the output queue takes part of it; the reply wait polls the port for the time
-// left, so it ends as soon as bytes are in; bytes are read only when they have already arrived.
+// file when there is one (to a serial device or a pseudo-terminal), otherwise /dev/ttyS<n-1>, by
+// the rule in com_port.h. Ports are opened non-blocking and held exclusively, and run raw, with
+// parity checked when the line has parity; a USB adapter is asked for low latency. A frame goes
+// out in one write, and more only when the output queue takes part of it; the reply wait polls
+// the port for the time left, so it ends as soon as bytes are in; bytes are read only when they
+// have already arrived.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -17,9 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 
+#include "com_port.h"
+#include "library_files.h"
 #include "port.h"
 
 struct PortSlot {
@@ -58,23 +59,13 @@ struct DataBitsSize {
 
 constexpr DataBitsSize kDataBitsSizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
 
-// The parity and stop-bits codes are the Win32 ones that the station file carries.
+// The parity codes are the Win32 ones that the station file carries.
 constexpr std::uint8_t kParityNone = 0;
 constexpr std::uint8_t kParityOdd = 1;
 constexpr std::uint8_t kParityEven = 2;
-constexpr std::uint8_t kOneStopBit = 0;
-constexpr std::uint8_t kTwoStopBits = 2;
 
 bool IsOpen(const PortSlot& slot) {
     return slot.isOpen != 0 && slot.descriptor >= 0;
-}
-
-void PortPath(int portNumber, char (&path)[32]) {
-    std::snprintf(path, sizeof path, "../COM%d", portNumber);
-    struct stat link {};
-    if (lstat(path, &link) != 0) {
-        std::snprintf(path, sizeof path, "/dev/ttyS%d", portNumber - 1);
-    }
 }
 
 bool SetLineSettings(termios& settings, const LineSettings& line) {
@@ -111,12 +102,13 @@ bool SetLineSettings(termios& settings, const LineSettings& line) {
             return false;
     }
     switch (line.stopBits) {
-        case kOneStopBit:
+        case PortStopBits::kOne:
             break;
-        case kTwoStopBits:
+        case PortStopBits::kTwo:
             settings.c_cflag |= CSTOPB;
             break;
-        default:
+        case PortStopBits::kOneAndAHalf:
+        case PortStopBits::kRefused:
             return false;
     }
     settings.c_cc[VMIN] = 0;
@@ -184,8 +176,10 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
     if (IsOpen(slot)) {
         return 1;
     }
-    char path[32];
-    PortPath(portNumber, path);
+    char path[kComPortNameSize];
+    if (!ComPortDevice(kStationFolderPrefix, portNumber, path, sizeof path)) {
+        return 0;
+    }
     const int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return 0;

@@ -1,12 +1,14 @@
-// COM ports on Windows: each port opened for overlapped I/O with a manual-reset event per
-// direction, so that every read and write can be waited for with a bound. A frame goes out in one
-// write. The reply wait is a read of one byte on the port itself, which ends as soon as a byte
-// has arrived, or is withdrawn when the wait's time is up; the byte that it took is held in the
-// slot and handed out first by the next ReadBytes.
+// COM ports on Windows: the system's ports by name, from COM10 on in the device namespace
+// (com_port.h), each opened for overlapped I/O with a manual-reset event per direction, so that
+// every read and write can be waited for with a bound. A frame goes out in one write. The reply
+// wait is a read of one byte on the port itself, which ends as soon as a byte has arrived, or is
+// withdrawn when the wait's time is up; the byte that it took is held in the slot and handed out
+// first by the next ReadBytes.
 #include <algorithm>
-#include <cstdio>
 
 #include "clock_win32.h"
+#include "com_port.h"
+#include "library_files.h"
 #include "port.h"
 
 struct PortSlot {
@@ -41,8 +43,6 @@ constexpr DWORD kQueueSize = 10000;
 // The usual XON and XOFF characters, which the port is given although it runs without XON/XOFF.
 constexpr char kXon = 0x11;
 constexpr char kXoff = 0x13;
-// Ports from COM10 on open only by their name in the device namespace.
-constexpr int kFirstDeviceNamespacePort = 10;
 
 // A read returns at once with what has already arrived; when nothing has, it waits for the first
 // byte and returns with it (the platform's rule for these three values). A write ends after
@@ -59,11 +59,6 @@ bool IsOpen(const PortSlot& slot) {
     return slot.isOpen != 0 && slot.portHandle != nullptr;
 }
 
-void PortName(int portNumber, char (&name)[32]) {
-    std::snprintf(name, sizeof name,
-                  portNumber < kFirstDeviceNamespacePort ? "COM%d" : "\\\\.\\COM%d", portNumber);
-}
-
 void CloseIfCreated(HANDLE& handle) {
     if (handle != nullptr) {
         CloseHandle(handle);
@@ -74,15 +69,27 @@ void CloseIfCreated(HANDLE& handle) {
 // The station's settings, and every flag of the port's, so that nothing the last program left in
 // the port changes the line: XON/XOFF left on would swallow 0x11 and 0x13 data bytes, null
 // stripping every 0x00, and abort-on-error would fail the reply wait's read after one framing
-// error, the wait then sleeping out its time. The parity and stop-bits codes of the station file
-// are the platform's own. The limits and the special characters other than XON and XOFF keep the
-// values that the port reported: with binary mode and no XON/XOFF, error character or event wait,
-// none of them is used.
-void ChangeLineSettings(DCB& settings, const LineSettings& line) {
+// error, the wait then sleeping out its time. The parity codes of the station file are the
+// platform's own. The limits and the special characters other than XON and XOFF keep the values
+// that the port reported: with binary mode and no XON/XOFF, error character or event wait, none of
+// them is used. False, with nothing changed, for stop bits that the platform has no setting for.
+bool ChangeLineSettings(DCB& settings, const LineSettings& line) {
+    switch (line.stopBits) {
+        case PortStopBits::kOne:
+            settings.StopBits = ONESTOPBIT;
+            break;
+        case PortStopBits::kOneAndAHalf:
+            settings.StopBits = ONE5STOPBITS;
+            break;
+        case PortStopBits::kTwo:
+            settings.StopBits = TWOSTOPBITS;
+            break;
+        case PortStopBits::kRefused:
+            return false;
+    }
     settings.BaudRate = line.baudRate;
     settings.ByteSize = line.dataBits;
     settings.Parity = line.parity;
-    settings.StopBits = line.stopBits;
     settings.fBinary = TRUE;
     settings.fParity = line.parity != NOPARITY;
     settings.fOutxCtsFlow = FALSE;
@@ -100,6 +107,7 @@ void ChangeLineSettings(DCB& settings, const LineSettings& line) {
     // off.
     settings.XonChar = kXon;
     settings.XoffChar = kXoff;
+    return true;
 }
 
 // Waits for an overlapped operation that is still pending for at most `waitMs`, withdraws it if
@@ -167,8 +175,10 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
     if (IsOpen(slot)) {
         return 1;
     }
-    char name[32];
-    PortName(portNumber, name);
+    char name[kComPortNameSize];
+    if (!ComPortDevice(kStationFolderPrefix, portNumber, name, sizeof name)) {
+        return 0;
+    }
     const HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
@@ -187,9 +197,9 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
 
     DCB settings{};
     settings.DCBlength = sizeof settings;
-    const bool lineRead = GetCommState(port, &settings) != FALSE;
-    ChangeLineSettings(settings, line);
-    const bool lineSet = lineRead && SetCommState(port, &settings) != FALSE;
+    const bool lineSet = GetCommState(port, &settings) != FALSE &&
+                         ChangeLineSettings(settings, line) &&
+                         SetCommState(port, &settings) != FALSE;
     const bool queuesSet = SetupComm(port, kQueueSize, kQueueSize) != FALSE;
 
     if (timeoutsSet && lineSet && queuesSet && slot.readOverlapped.hEvent != nullptr &&

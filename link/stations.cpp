@@ -27,7 +27,7 @@ void OpenStationPort(const StationRecord& record) {
         return;
     }
     const LineSettings line{BaudFromCode(record.baudCode), record.dataBits, record.parity,
-                            record.stopBits};
+                            PortStopBitsFor(record.stopBits)};
     OpenPort(*slot, record.comIndex + 1, line);
 }
 

@@ -86,7 +86,7 @@ void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns
 std::uint32_t LineTimeMs(std::size_t characters, const StationRecord& station) {
     const std::uint32_t dataBits = std::min<std::uint32_t>(station.dataBits, 8);
     const std::uint32_t bits =
-        1 + dataBits + (station.parity != 0 ? 1 : 0) + (station.stopBits != 0 ? 2 : 1);
+        1 + dataBits + (station.parity != 0 ? 1 : 0) + StopBitsCount(station.stopBits);
     const std::uint32_t baud = BaudFromCode(station.baudCode);
     const auto lineBits = static_cast<std::uint32_t>(characters) * bits * kMillisecondsPerSecond;
     return (lineBits + baud - 1) / baud;

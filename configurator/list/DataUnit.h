@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileUnit.h"
+#include "station_record.h"
 
 // One station as the configurator holds it: parity before data bits, stop bits as a count.
 struct StationEntry {
@@ -24,10 +25,8 @@ struct StationEntry {
     std::uint8_t checkType;  // 0 BCC, 1 CRC
 };
 
-// The count byte at the head of "DF1.cfg" bounds the list.
-inline constexpr std::size_t kMaxStations = 255;
-
-// The list state. Every command leaves `stationCount` equal to the length of `stationList`.
+// The list state. Every command leaves `stationCount` equal to the length of `stationList`, which
+// holds at most kMaxStations, as the count byte at the head of "DF1.cfg" bounds it.
 extern std::vector<StationEntry> stationList;
 extern std::uint8_t stationCount;
 // The entry that the editor dialog loads and stores.

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kComPorts = 32;
 constexpr std::size_t kItemWidth = 5;
 
 std::string FilledToItemWidth(std::string text) {
@@ -20,7 +19,7 @@ std::string FilledToItemWidth(std::string text) {
 
 std::vector<std::string> ComItems() {
     std::vector<std::string> items;
-    for (int port = 1; port <= kComPorts; ++port) {
+    for (int port = 1; port <= kOfferedComPorts; ++port) {
         items.push_back(FilledToItemWidth("COM" + std::to_string(port)));
     }
     return items;

@@ -67,4 +67,57 @@ TEST(WriteStationFile, WritesTheCountThenEachRecordInOrder) {
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
 }
 
+// `count` records, each with its own ID and COM port, so that a record out of place would show.
+std::vector<StationRecord> NumberedStations(std::size_t count) {
+    std::vector<StationRecord> records;
+    for (std::size_t k = 0; k < count; ++k) {
+        StationRecord record = kNewStation;
+        record.stationId = static_cast<std::uint8_t>(k);
+        record.comIndex = static_cast<std::uint8_t>(k % kOfferedComPorts);
+        record.timeoutMs = static_cast<std::uint16_t>(1000 + k);
+        records.push_back(record);
+    }
+    return records;
+}
+
+TEST(WriteStationFile, WritesAsManyStationsAsTheCountByteHolds) {
+    StationFolder folder;
+    const std::vector<StationRecord> records = NumberedStations(kMaxStations);
+    ASSERT_EQ(WriteStationFile((folder.root() / "DF1.cfg").string(), records), 0);
+    const Bytes written = folder.ReadFile("DF1.cfg");
+    ASSERT_EQ(written.size(), 1 + kStationRecordSize * kMaxStations);
+    EXPECT_EQ(written[0], 255);
+    for (std::size_t k = 0; k < kMaxStations; ++k) {
+        const StationRecord read = DecodeStationRecord(&written[1 + kStationRecordSize * k]);
+        EXPECT_EQ(read.stationId, records[k].stationId) << k;
+        EXPECT_EQ(read.comIndex, records[k].comIndex) << k;
+        EXPECT_EQ(read.timeoutMs, records[k].timeoutMs) << k;
+    }
+}
+
+// A count byte of 256 stations would wrap to 0 (257 to 1, and so on): the list is refused
+// whole, and the file and its folder stay as they were.
+TEST(WriteStationFile, RefusesMoreStationsThanTheCountByteHolds) {
+    for (const std::size_t count : {kMaxStations + 1, kMaxStations + 2, std::size_t{511}}) {
+        SCOPED_TRACE(count);
+        StationFolder folder;
+        folder.WriteFile("DF1.cfg", kBefore);
+        const int status =
+            WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(count));
+        EXPECT_EQ(status, kTooManyStations);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
+        EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+    }
+}
+
+// Refused with no file there either: none is made.
+TEST(WriteStationFile, RefusesTooManyStationsWithoutMakingAFile) {
+    StationFolder folder;
+    EXPECT_EQ(
+        WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(kMaxStations + 1)),
+        kTooManyStations);
+    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"host"}));
+}
+
 }  // namespace
