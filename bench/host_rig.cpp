@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
-#include "export_names.h"
 #include "media.h"
 #include "station_text.h"
 
@@ -37,12 +37,16 @@ constexpr auto kOutputLimit = std::chrono::seconds(10);
     Fail(what + ": " + std::strerror(errno));
 }
 
-template <typename F>
-void Bind(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    if (function == nullptr) {
-        Fail(std::string("a loaded library lacks the export ") + name);
-    }
+// Binds every export of `exports` in `library`; a missing one fails the rig.
+template <typename Exports>
+void BindAll(void* library, Exports& exports) {
+    BindEach(exports, [library](const char* name, auto& function) {
+        function =
+            reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        if (function == nullptr) {
+            Fail(std::string("a loaded library lacks the export ") + name);
+        }
+    });
 }
 
 }  // namespace
@@ -172,19 +176,15 @@ HostLibraries::HostLibraries() {
     if (driver_ == nullptr) {
         Fail(std::string("cannot load the driver: ") + dlerror());
     }
-    Bind(driver_, export_name::kOpenYyy, open_);
-    Bind(driver_, export_name::kCloseYyy, close_);
-    Bind(driver_, export_name::kSetYyy, set_);
-    Bind(driver_, export_name::kCheckYyy, check_);
-    Bind(driver_, export_name::kGetYyy, get_);
+    BindAll(driver_, driverExports_);
 
     int linkNumber = -1;
     char identity[256] = {};
     int requestSize = 0;
     int replySize = 0;
     int third = 0;
-    if (open_(linkNumber, identity, requestSize, replySize, third) != 0 || linkNumber < 0 ||
-        linkNumber > 9) {
+    if (driverExports_.open(linkNumber, identity, requestSize, replySize, third) != 0 ||
+        linkNumber < 0 || linkNumber > 9) {
         Fail("Open_yyy failed: no sealed link module or no readable ../DF1.cfg");
     }
     if (requestSize < kLongestRequestFrame || requestSize > kLargestBuffer ||
@@ -200,20 +200,17 @@ HostLibraries::HostLibraries() {
     if (link_ == nullptr) {
         Fail("cannot load " + linkPath + ": " + dlerror());
     }
-    Bind(link_, export_name::kOpenMedia, openMedia_);
-    Bind(link_, export_name::kCloseMedia, closeMedia_);
-    Bind(link_, export_name::kWriteMedia, writeMedia_);
-    Bind(link_, export_name::kReadMedia, readMedia_);
+    BindAll(link_, linkExports_);
     opened_ = true;
-    if (openMedia_(linkArgument_) != 0) {
+    if (linkExports_.openMedia(linkArgument_) != 0) {
         Fail("OpenMedia could not read ../DF1.cfg");
     }
 }
 
 HostLibraries::~HostLibraries() {
     if (opened_) {
-        closeMedia_(linkArgument_);
-        close_();
+        linkExports_.closeMedia(linkArgument_);
+        driverExports_.close();
     }
     // Unloaded, so that the next load starts from the libraries' load-time state.
     if (link_ != nullptr) {
@@ -227,22 +224,23 @@ HostLibraries::~HostLibraries() {
 bool HostLibraries::RunItem(IA& address, RSDATA& data, Outcome& outcome) {
     int requestLength = 0;
     int replySize = 0;
-    if (set_(address, requestLength, replySize, &data,
-             reinterpret_cast<unsigned char*>(request_.data())) != 0 ||
+    if (driverExports_.set(address, requestLength, replySize, &data,
+                           reinterpret_cast<unsigned char*>(request_.data())) != 0 ||
         requestLength <= 0 || requestLength > static_cast<int>(request_.size())) {
         return false;
     }
     outcome = {};
-    if (writeMedia_(linkArgument_, request_.data(), requestLength, outcome.lineBytes) != 0 ||
-        readMedia_(linkArgument_, reply_.data(), static_cast<int>(reply_.size()),
-                   outcome.replyCount) != 0) {
+    if (linkExports_.writeMedia(linkArgument_, request_.data(), requestLength, outcome.lineBytes) !=
+            0 ||
+        linkExports_.readMedia(linkArgument_, reply_.data(), static_cast<int>(reply_.size()),
+                               outcome.replyCount) != 0) {
         return false;
     }
     int unused = 0;
-    if (check_(address, outcome.replyCount, unused, reply_.data()) != 0) {
+    if (driverExports_.check(address, outcome.replyCount, unused, reply_.data()) != 0) {
         return false;
     }
     int third = 0;
     int sixth = 0;
-    return get_(address, outcome.replyCount, third, &data, reply_.data(), sixth) == 0;
+    return driverExports_.get(address, outcome.replyCount, third, &data, reply_.data(), sixth) == 0;
 }

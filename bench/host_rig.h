@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export_types.h"
 #include "host.h"
 
 // A temporary folder holding drevan.so and media0.so from `bin`, DF1.cfg, and host/, the host's
@@ -82,15 +83,8 @@ class HostLibraries {
   private:
     void* driver_ = nullptr;
     void* link_ = nullptr;
-    decltype(&Open_yyy) open_ = nullptr;
-    decltype(&Close_yyy) close_ = nullptr;
-    decltype(&Set_yyy) set_ = nullptr;
-    decltype(&Check_yyy) check_ = nullptr;
-    decltype(&Get_yyy) get_ = nullptr;
-    int (*openMedia_)(long&) = nullptr;
-    int (*closeMedia_)(long&) = nullptr;
-    int (*writeMedia_)(long&, char*, int, int&) = nullptr;
-    int (*readMedia_)(long&, char*, int, int&) = nullptr;
+    DriverExports driverExports_;
+    LinkExports linkExports_;
     long linkArgument_ = 0;
     bool opened_ = false;
     std::vector<char> request_;

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
+#include "export_types.h"
 #include "host.h"
 
 namespace {
@@ -43,13 +45,22 @@ constexpr int kWarmUp = 5;
 constexpr int kReplyBytesWithoutData = 11;
 constexpr int kLinkAck = 2;
 
-template <typename F>
-bool Bind(HMODULE library, const char* name, F& function) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    if (function == nullptr) {
-        std::fprintf(stderr, "wine_line_timer: no export %s\n", name);
-    }
-    return function != nullptr;
+// Binds every export of `exports` in `library`; false, after naming each missing one, when any is.
+template <typename Exports>
+bool BindAll(HMODULE library, Exports& exports) {
+    bool bound = library != nullptr;
+    BindEach(exports, [library, &bound](const char* name, auto& function) {
+        if (library == nullptr) {
+            return;
+        }
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+            reinterpret_cast<void*>(GetProcAddress(library, name)));
+        if (function == nullptr) {
+            std::fprintf(stderr, "wine_line_timer: no export %s\n", name);
+            bound = false;
+        }
+    });
+    return bound;
 }
 
 }  // namespace
@@ -67,17 +78,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const HMODULE driver = LoadLibraryA("..\\drevan.dll");
-    decltype(&Open_yyy) open = nullptr;
-    decltype(&Close_yyy) close = nullptr;
-    decltype(&Set_yyy) set = nullptr;
-    decltype(&Check_yyy) check = nullptr;
-    decltype(&Get_yyy) get = nullptr;
-    if (driver == nullptr || !Bind(driver, "_Z8Open_yyyRiPcS_S_S_", open) ||
-        !Bind(driver, "_Z9Close_yyyv", close) ||
-        !Bind(driver, "_Z7Set_yyyR2IARiS1_P6RSDATAPh", set) ||
-        !Bind(driver, "_Z9Check_yyyR2IARiS1_Pc", check) ||
-        !Bind(driver, "_Z7Get_yyyR2IARiS1_P6RSDATAPcS1_", get)) {
+    DriverExports driver{};
+    if (!BindAll(LoadLibraryA("..\\drevan.dll"), driver)) {
         std::fprintf(stderr, "wine_line_timer: cannot load ..\\drevan.dll\n");
         return 1;
     }
@@ -86,20 +88,13 @@ int main(int argc, char** argv) {
     int requestSize = 0;
     int replySize = 0;
     int third = 0;
-    if (open(linkNumber, identity, requestSize, replySize, third) != 0 || linkNumber != 0) {
+    if (driver.open(linkNumber, identity, requestSize, replySize, third) != 0 || linkNumber != 0) {
         std::fprintf(stderr, "wine_line_timer: Open_yyy failed\n");
         return 1;
     }
-    const HMODULE link = LoadLibraryA("..\\media0.dll");
-    int (*openMedia)(long&) = nullptr;
-    int (*closeMedia)(long&) = nullptr;
-    int (*writeMedia)(long&, char*, int, int&) = nullptr;
-    int (*readMedia)(long&, char*, int, int&) = nullptr;
+    LinkExports link{};
     long unused = 0;
-    if (link == nullptr || !Bind(link, "_Z9OpenMediaRl", openMedia) ||
-        !Bind(link, "_Z10CloseMediaRl", closeMedia) ||
-        !Bind(link, "_Z10WriteMediaRlPciRi", writeMedia) ||
-        !Bind(link, "_Z9ReadMediaRlPciRi", readMedia) || openMedia(unused) != 0) {
+    if (!BindAll(LoadLibraryA("..\\media0.dll"), link) || link.openMedia(unused) != 0) {
         std::fprintf(stderr, "wine_line_timer: cannot load ..\\media0.dll or open its stations\n");
         return 1;
     }
@@ -123,13 +118,13 @@ int main(int argc, char** argv) {
         LARGE_INTEGER ended{};
         QueryPerformanceCounter(&started);
         const bool good =
-            set(address, requestLength, replyLimit, &data,
-                reinterpret_cast<unsigned char*>(request)) == 0 &&
+            driver.set(address, requestLength, replyLimit, &data,
+                       reinterpret_cast<unsigned char*>(request)) == 0 &&
             requestLength > 0 && requestLength <= static_cast<int>(sizeof request) &&
-            writeMedia(unused, request, requestLength, lineBytes) == 0 &&
-            readMedia(unused, reply, static_cast<int>(sizeof reply), replyCount) == 0 &&
-            check(address, replyCount, third, reply) == 0 &&
-            get(address, replyCount, third, &data, reply, sixth) == 0;
+            link.writeMedia(unused, request, requestLength, lineBytes) == 0 &&
+            link.readMedia(unused, reply, static_cast<int>(sizeof reply), replyCount) == 0 &&
+            driver.check(address, replyCount, third, reply) == 0 &&
+            driver.get(address, replyCount, third, &data, reply, sixth) == 0;
         QueryPerformanceCounter(&ended);
         const int doubled = lineBytes - kind->requestBytes;
         if (!good || doubled < 0 || doubled > 2) {
@@ -145,7 +140,7 @@ int main(int argc, char** argv) {
                                     static_cast<double>(frequency.QuadPart);
         std::printf("%.1f %d\n", microseconds, lineBytes + kLinkAck + replyBytes + kLinkAck);
     }
-    closeMedia(unused);
-    close();
+    link.closeMedia(unused);
+    driver.close();
     return 0;
 }

@@ -3,9 +3,8 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <initializer_list>
+#include <type_traits>
 
-#include "export_names.h"
 #include "library_files.h"
 #include "link_module_report.h"
 #include "media.h"
@@ -20,21 +19,19 @@ namespace {
 constexpr int kLargestBuffer = 1 << 20;
 constexpr int kNotWritten = -1;
 
-// Binds `function` to the export `name`: nullptr when bound, else the name it lacks.
-template <typename F>
-const char* Bind(void* handle, const char* name, F& function) {
-    function = reinterpret_cast<F>(FindExport(handle, name));
-    return function != nullptr ? nullptr : name;
-}
-
-// The first name that the Bind calls report missing, or nullptr when each was bound.
-const char* FirstMissing(std::initializer_list<const char*> missing) {
-    for (const char* name : missing) {
-        if (name != nullptr) {
-            return name;
+// Binds every export of `exports` in the library `handle`: nullptr when each was bound, else the
+// first name that the library lacks.
+template <typename Exports>
+const char* BindAll(void* handle, Exports& exports) {
+    const char* missing = nullptr;
+    BindEach(exports, [handle, &missing](const char* name, auto& function) {
+        function =
+            reinterpret_cast<std::remove_reference_t<decltype(function)>>(FindExport(handle, name));
+        if (function == nullptr && missing == nullptr) {
+            missing = name;
         }
-    }
-    return nullptr;
+    });
+    return missing;
 }
 
 std::string Hex(const char* bytes, int count) {
@@ -162,14 +159,7 @@ std::string HostSession::Open(const std::string& driverPath) {
     if (driverHandle_ == nullptr) {
         return "cannot load the driver " + driverPath + ": " + loadError;
     }
-    if (const char* missing = FirstMissing({
-            Bind(driverHandle_, export_name::kOpenYyy, driver_.open),
-            Bind(driverHandle_, export_name::kCloseYyy, driver_.close),
-            Bind(driverHandle_, export_name::kSetYyy, driver_.set),
-            Bind(driverHandle_, export_name::kCheckYyy, driver_.check),
-            Bind(driverHandle_, export_name::kGetYyy, driver_.get),
-            Bind(driverHandle_, export_name::kZCompareYyy, driver_.compare),
-        })) {
+    if (const char* missing = BindAll(driverHandle_, driver_)) {
         return "the driver " + driverPath + " lacks the export " + missing;
     }
 
@@ -216,14 +206,7 @@ std::string HostSession::Open(const std::string& driverPath) {
     if (linkHandle_ == nullptr) {
         return "cannot load the link module " + linkPath + ": " + loadError;
     }
-    if (const char* missing = FirstMissing({
-            Bind(linkHandle_, export_name::kOpenMedia, link_.openMedia),
-            Bind(linkHandle_, export_name::kCloseMedia, link_.closeMedia),
-            Bind(linkHandle_, export_name::kStartMedia, link_.startMedia),
-            Bind(linkHandle_, export_name::kStopMedia, link_.stopMedia),
-            Bind(linkHandle_, export_name::kWriteMedia, link_.writeMedia),
-            Bind(linkHandle_, export_name::kReadMedia, link_.readMedia),
-        })) {
+    if (const char* missing = BindAll(linkHandle_, link_)) {
         return "the link module " + linkPath + " lacks the export " + missing;
     }
     const int mediaOpened = link_.openMedia(linkArgument_);

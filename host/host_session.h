@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data_address.h"
+#include "export_types.h"
 #include "host.h"
 #include "station_record.h"
 
@@ -65,23 +66,6 @@ class HostSession {
     void Close();
 
   private:
-    struct Driver {
-        decltype(&Open_yyy) open;
-        decltype(&Close_yyy) close;
-        decltype(&Set_yyy) set;
-        decltype(&Check_yyy) check;
-        decltype(&Get_yyy) get;
-        decltype(&zCompare_yyy) compare;
-    };
-    struct LinkModule {
-        int (*openMedia)(long&);
-        int (*closeMedia)(long&);
-        int (*startMedia)(long&);
-        int (*stopMedia)(long&);
-        int (*writeMedia)(long&, char*, int, int&);
-        int (*readMedia)(long&, char*, int, int&);
-    };
-
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Why WriteMedia failed, from its result, its byte count and how long it took, for the
     // request of `requestLength` bytes in the request buffer.
@@ -92,8 +76,8 @@ class HostSession {
     std::FILE* steps_;
     void* driverHandle_ = nullptr;
     void* linkHandle_ = nullptr;
-    Driver driver_{};
-    LinkModule link_{};
+    DriverExports driver_;
+    LinkExports link_;
     long linkArgument_ = 0;  // the link module's first argument, which it never reads
     bool open_ = false;
     int linkModuleNumber_ = -1;

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "export_names.h"
-
 void WriteSealedModule(const StationFolder& folder, const std::string& name,
                        const std::vector<std::uint8_t>& bytes) {
     folder.WriteFile(name, bytes);
@@ -15,12 +13,7 @@ void WriteSealedModule(const StationFolder& folder, const std::string& name,
 
 void DriverHost::LoadDriver() {
     library = std::make_unique<SharedLibrary>(folder.CopyIn(DREVAN_PATH, "drevan.so"));
-    driver.open = library->Bind<int(int&, char*, int&, int&, int&)>(export_name::kOpenYyy);
-    driver.close = library->Bind<int()>(export_name::kCloseYyy);
-    driver.set = library->Bind<int(IA&, int&, int&, RSDATA*, unsigned char*)>(export_name::kSetYyy);
-    driver.check = library->Bind<int(IA&, int&, int&, char*)>(export_name::kCheckYyy);
-    driver.get = library->Bind<int(IA&, int&, int&, RSDATA*, char*, int&)>(export_name::kGetYyy);
-    driver.compare = library->Bind<int(IA&, IA&, int&)>(export_name::kZCompareYyy);
+    BindEach(driver, [this](const char* name, auto& function) { library->BindTo(name, function); });
 }
 
 OpenReport DriverHost::Open() {

@@ -11,18 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "export_types.h"
 #include "host.h"
 #include "shared_library.h"
 #include "station_folder.h"
-
-struct DriverExports {
-    decltype(&Open_yyy) open;
-    decltype(&Close_yyy) close;
-    decltype(&Set_yyy) set;
-    decltype(&Check_yyy) check;
-    decltype(&Get_yyy) get;
-    decltype(&zCompare_yyy) compare;
-};
 
 // Writes `bytes` as `name` in the station folder and brings it to the seal with the build's tool.
 void WriteSealedModule(const StationFolder& folder, const std::string& name,

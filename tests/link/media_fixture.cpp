@@ -5,37 +5,30 @@
 #include <string>
 #include <thread>
 
-#include "export_names.h"
-
 namespace fs = std::filesystem;
 
-Media::Media(const fs::path& path)
-    : library_(path),
-      openMedia_(library_.Bind<int(long&)>(export_name::kOpenMedia)),
-      closeMedia_(library_.Bind<int(long&)>(export_name::kCloseMedia)),
-      startMedia_(library_.Bind<int(long&)>(export_name::kStartMedia)),
-      stopMedia_(library_.Bind<int(long&)>(export_name::kStopMedia)),
-      writeMedia_(library_.Bind<int(long&, char*, int, int&)>(export_name::kWriteMedia)),
-      readMedia_(library_.Bind<int(long&, char*, int, int&)>(export_name::kReadMedia)) {}
+Media::Media(const fs::path& path) : library_(path) {
+    BindEach(link_, [this](const char* name, auto& function) { library_.BindTo(name, function); });
+}
 
 int Media::Open() {
     long unused = 0;
-    return openMedia_(unused);
+    return link_.openMedia(unused);
 }
 
 int Media::Close() {
     long unused = 0;
-    return closeMedia_(unused);
+    return link_.closeMedia(unused);
 }
 
 int Media::Start() {
     long unused = 0;
-    return startMedia_(unused);
+    return link_.startMedia(unused);
 }
 
 int Media::Stop() {
     long unused = 0;
-    return stopMedia_(unused);
+    return link_.stopMedia(unused);
 }
 
 int Media::Write(ByteVector requestFrame, int& lineBytes) {
@@ -44,14 +37,15 @@ int Media::Write(ByteVector requestFrame, int& lineBytes) {
 
 int Media::Write(ByteVector requestFrame, int passed, int& lineBytes) {
     long unused = 0;
-    return writeMedia_(unused, reinterpret_cast<char*>(requestFrame.data()), passed, lineBytes);
+    return link_.writeMedia(unused, reinterpret_cast<char*>(requestFrame.data()), passed,
+                            lineBytes);
 }
 
 Handout Media::Read() {
     long unused = 0;
     char buffer[256] = {};
     int count = -1;
-    const int result = readMedia_(unused, buffer, 256, count);
+    const int result = link_.readMedia(unused, buffer, 256, count);
     Handout handout{result, count, {}};
     if (count > 0 && count <= 256) {
         handout.data.assign(buffer, buffer + count);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export_types.h"
 #include "hex_bytes.h"
 #include "pty_line.h"
 #include "shared_library.h"
@@ -40,12 +41,7 @@ class Media {
 
   private:
     SharedLibrary library_;
-    int (*openMedia_)(long&);
-    int (*closeMedia_)(long&);
-    int (*startMedia_)(long&);
-    int (*stopMedia_)(long&);
-    int (*writeMedia_)(long&, char*, int, int&);
-    int (*readMedia_)(long&, char*, int, int&);
+    LinkExports link_;
 };
 
 // The RequestFrame that the driver builds for a read of N7 element 5 (form A, 2 data bytes).

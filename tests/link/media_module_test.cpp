@@ -24,7 +24,7 @@ TEST(MediaModuleTest, TheDriverAcceptsTheBuiltModuleAsDigitZero) {
     const auto driverPath = folder.CopyIn(DRIVER_LIBRARY, "drevan.so");
     folder.WriteStations({Station(3, kFamilySlc)});
     SharedLibrary driver(driverPath);
-    auto* openDriver = driver.Bind<int(int&, char*, int&, int&, int&)>(export_name::kOpenYyy);
+    auto* openDriver = driver.Bind<decltype(Open_yyy)>(export_name::kOpenYyy);
     int digit = -1;
     char identity[64] = {};
     int sizeA = 0;

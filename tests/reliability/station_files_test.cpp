@@ -220,14 +220,14 @@ class DriverStationFileTest : public ::testing::Test {
         std::copy(seal.begin(), seal.end(), module.begin() + 4);
         folder.WriteFile("media0.so", module);
         library = std::make_unique<SharedLibrary>(folder.CopyIn(DRIVER_LIBRARY, "drevan.so"));
-        open = library->Bind<int(int&, char*, int&, int&, int&)>(export_name::kOpenYyy);
-        set = library->Bind<int(IA&, int&, int&, RSDATA*, unsigned char*)>(export_name::kSetYyy);
+        open = library->Bind<decltype(Open_yyy)>(export_name::kOpenYyy);
+        set = library->Bind<decltype(Set_yyy)>(export_name::kSetYyy);
     }
 
     StationFolder folder;
     std::unique_ptr<SharedLibrary> library;
-    int (*open)(int&, char*, int&, int&, int&) = nullptr;
-    int (*set)(IA&, int&, int&, RSDATA*, unsigned char*) = nullptr;
+    decltype(&Open_yyy) open = nullptr;
+    decltype(&Set_yyy) set = nullptr;
 };
 
 TEST_F(DriverStationFileTest, EveryByteValueInEveryFieldLoadsAndRefusesWhatNoTableAdmits) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 class SharedLibrary {
   public:
@@ -27,6 +28,12 @@ class SharedLibrary {
             throw std::runtime_error(std::string("missing export ") + decorated);
         }
         return reinterpret_cast<F*>(symbol);
+    }
+
+    // Binds `pointer` to the export named `decorated`, as a pointer of the pointer's own type.
+    template <typename P>
+    void BindTo(const char* decorated, P& pointer) const {
+        pointer = Bind<std::remove_pointer_t<P>>(decorated);
     }
 
   private:
