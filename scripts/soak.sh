@@ -3,8 +3,10 @@
 # plcsim runs the line as the controllers do (duplicate detection, one reply outstanding until the
 # host's DLE ACK, DLE NAK and DLE ENQ) and, seeded, drops requests, corrupts, delays and sends
 # replies without DLE ACK, refuses commands with an error STS, answers with a wrong TNS, sends the
-# reply to the request before again ahead of this one's, takes requests as corrupted and loses the
-# host's DLE ACK. It counts, for every transaction, what df1host reported on its JSON line (poll
+# reply to the request before again ahead of this one's, takes requests as corrupted, loses the
+# host's DLE ACK, loses its own DLE ACK or DLE NAK for a request, and sends command frames of its
+# own ahead of replies; the SLC 5/0x station puts its DLE ACK inside the reply (embedded
+# responses). It counts, for every transaction, what df1host reported on its JSON line (poll
 # --json) against the faults that plcsim logged for that request (scripts/soak_summary.awk), and
 # prints a summary:
 #   - values delivered that differ from the simulator's data table (must be 0);
@@ -20,8 +22,9 @@
 #                        [--seconds S] [--keep]
 #
 #   --quick          one station, 2000 transactions, at most 45 s (the test command's setting)
-#   --long           three stations in turn (SLC 5/0x BCC, PLC-5 CRC at node 16, MicroLogix
-#                    BCC), 30000 transactions each, at most 15 minutes each (the figures)
+#   --long           three stations in turn (SLC 5/0x BCC with embedded responses, PLC-5 CRC at
+#                    node 16, MicroLogix BCC), 30000 transactions each, at most 15 minutes each
+#                    (the figures)
 #   --build DIR      the build folder whose bin/ holds the programs (default: build)
 #   --seed N         plcsim's seed for the first station (default 1), N + 1 for the second and so
 #                    on; the same seed injects the same faults
@@ -50,16 +53,17 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-# Each station: ID, family, node, check, time-out in ms. The time-outs are short so that the
-# thousands of transactions that a fault costs a time-out take minutes, not hours; plcsim's ACK
-# time-out is well inside them, as a controller's must be for a lost DLE ACK to cost nothing.
+# Each station: ID, family, node, check, time-out in ms, and the channel's embedded responses
+# (on or off). The time-outs are short so that the thousands of transactions that a fault costs
+# a time-out take minutes, not hours; plcsim's ACK time-out is well inside them, as a
+# controller's must be for a lost DLE ACK to cost nothing.
 ack_timeout=20
 if [ "$mode" = quick ]; then
-  stations=("1 slc 1 bcc 50")
+  stations=("1 slc 1 bcc 50 on")
   transactions=${transactions:-2000}
   seconds=${seconds:-45}
 else
-  stations=("1 slc 1 bcc 50" "2 plc5 16 crc 50" "3 micrologix 2 bcc 50")
+  stations=("1 slc 1 bcc 50 on" "2 plc5 16 crc 50 off" "3 micrologix 2 bcc 50 off")
   transactions=${transactions:-30000}
   seconds=${seconds:-900}
 fi
@@ -133,7 +137,11 @@ status=0
 total_transactions=0
 total_wrong=0
 for station in "${stations[@]}"; do
-  read -r id family node check timeout <<<"$station"
+  read -r id family node check timeout embedded <<<"$station"
+  channel=()
+  if [ "$embedded" = on ]; then
+    channel=(--embedded-responses)
+  fi
   folder=$work/station-$id
   mkdir -p "$folder/host"
   cp "$bin/drevan.so" "$bin/media0.so" "$folder/"
@@ -145,9 +153,10 @@ for station in "${stations[@]}"; do
   # rest come late, within the next transaction's wait, where the next reply queues behind them.
   "$bin/plcsim" --link "$folder/COM1" --family "$family" --node "$node" --check "$check" \
     --data "$folder/data.txt" --seed "$((seed + id - 1))" --fault-log "$folder/faults.log" \
-    --ack-timeout "$ack_timeout" \
+    --ack-timeout "$ack_timeout" "${channel[@]}" \
     --drop 2 --corrupt 2 --delay 3 --delay-ms "5-$((3 * timeout / 2))" --no-ack 2 \
     --error-sts 2 --wrong-tns 2 --stale 2 --nak-request 2 --lose-ack 2 \
+    --lose-response 2 --send-command 2 \
     >"$folder/plcsim.log" 2>&1 &
   sim_pid=$!
   waited=0
@@ -197,7 +206,7 @@ for station in "${stations[@]}"; do
   wait "$sim_pid" || true
   sim_pid=
 
-  echo "== station $id: $family, node $node, $check, time-out $timeout ms, seed $((seed + id - 1)), ${elapsed} s"
+  echo "== station $id: $family, node $node, $check, time-out $timeout ms, embedded responses $embedded, seed $((seed + id - 1)), ${elapsed} s"
   grep '^plcsim faults:' "$folder/plcsim.log" || true
   if ! awk -v expected="$expected_values" -v addresses="$addresses" -v timeout="$timeout" \
       -v start_fds="${start_fds:-0}" -v end_fds="$end_fds" -v start_kb="${start_kb:-0}" \

@@ -38,14 +38,31 @@ BEGIN {
   }
   polled = split(addresses, order_polled, " ")
 }
-# The fault log: request number, TNS, faults.
-FNR == NR { tns[$1] = $2; faults[$1] = $3; logged = $1; next }
+# The fault log: request number, TNS, faults. A request that repeats the TNS of the one before is
+# the host's: its first copy was lost before the controller took it, and the controller answered
+# the host's DLE ENQ with DLE NAK (its last response, or none yet), so the host sent it again.
+# Both copies make one transaction, which the copy sent again may still win.
+FNR == NR {
+  # Compared as text: a TNS such as 0E05 would pass for the number 0.
+  if (logged > 0 && ($2 "") == (tns[logged] "")) {
+    faults[logged] = "drop (sent again)" ($3 == "-" ? "" : "," $3)
+    next
+  }
+  logged++
+  tns[logged] = $2; faults[logged] = $3
+  # A request refused with DLE NAK whose NAK was lost: the host asks with DLE ENQ after its ACK
+  # time-out and sends the request again, which takes most of a short time-out, and anything
+  # else that arrives meanwhile puts the ENQ off.
+  if ($3 ~ /nak-request/ && $3 ~ /lose-response/) faults[logged] = $3 ",lost-nak"
+  next
+}
 # df1host: one line per transaction, the addresses polled in turn, round after round.
 /^\{/ {
   t++
   at[t] = field($0, "address")
   good[t] = field($0, "ok") == "true"
   ms[t] = field($0, "ms") + 0
+  if (!good[t]) error[t] = field($0, "error")
   if (good[t]) value[t] = field($0, "value") + 0
   # A transaction missing from the output would shift every later one onto another request's
   # faults: the addresses must come in the order polled.
@@ -61,10 +78,22 @@ END {
     f = faults[k]
     split(f, kinds, ",")
     late = 0; spoils = 0; near = 0; struck = 0
+    # A lost NAK puts off the taking of the request by the host's ACK time-out, and with it a
+    # delayed reply: that reply may come past the next item's wait too.
+    if (f ~ /lost-nak/ && f ~ /delay=/) spill_at = k + 1
     for (j in kinds) {
       kind = kinds[j]
       if (kind == "-") continue
-      if (kind ~ /^delay=/) {
+      # The channel's embedded responses are no fault: counted apart.
+      if (kind == "embedded") {
+        embedded++
+        if (!good[k]) embedded_failed++
+        continue
+      }
+      if (kind == "lost-nak") {
+        name = kind
+        near = 1
+      } else if (kind ~ /^delay=/) {
         # Late past the time-out, in time, or too near it to tell which the line made of it: the
         # wait looks at the clock before each poll, and a poll on a busy machine may end some
         # milliseconds late with the reply in.
@@ -77,10 +106,13 @@ END {
         name = kind
         # Ridden out: a reply without DLE ACK in front is taken all the same, a late reply to the
         # request before is passed over for this one's, a corrupted reply is refused with DLE NAK
-        # and comes again whole, a request refused with DLE NAK is sent again, and a lost DLE ACK
-        # is given again when the controller asks with DLE ENQ.
+        # and comes again whole, a request refused with DLE NAK is sent again, a lost DLE ACK is
+        # given again when the controller asks with DLE ENQ, the controller's own DLE ACK or DLE
+        # NAK lost on the line is asked for with DLE ENQ, a command frame from the controller is
+        # acknowledged and passed over, and a request lost and sent again is answered.
         if (kind != "no-ack" && kind != "stale" && kind != "corrupt" && kind != "nak-request" && \
-            kind != "lose-ack") spoils = 1
+            kind != "lose-ack" && kind != "lose-response" && kind != "send-command" && \
+            kind != "drop (sent again)") spoils = 1
       }
       injected[name]++
       struck = 1
@@ -99,8 +131,10 @@ END {
       failures++
       if (!spoils && !near) {
         # A failure without a fault that spoils its reply: the line did not recover.
-        if (k - last_late <= 1) knock_on++
+        if (k == spill_at) spilled++
+        else if (k - last_late <= 1) knock_on++
         else unexplained++
+        if (k != spill_at && knock_on + unexplained <= 5) printf "  FAILED WITHOUT A FAULT: transaction %d, %s (faults %s; the one before: %s): %s\n", k, at[k], f, faults[k - 1], error[k]
       }
     }
     if (late) last_late = k
@@ -121,14 +155,16 @@ END {
   }
   printf "  transactions %d: good %d, failed %d; requests with a fault %d\n", count, goods, failures, faulted
   printf "  wrong values delivered: %d\n", wrong + 0
-  printf "  %-16s %9s %9s   %s\n", "fault", "injected", "failed", "(transactions that met it)"
-  names = "drop|error-sts|wrong-tns|delay (late)|corrupt|stale|no-ack|nak-request|lose-ack|delay (in time)|delay (near)"
+  printf "  %-17s %9s %9s   %s\n", "fault", "injected", "failed", "(transactions that met it)"
+  names = "drop|error-sts|wrong-tns|delay (late)|corrupt|stale|no-ack|nak-request|lose-ack|lose-response|send-command|drop (sent again)|delay (in time)|delay (near)|lost-nak"
   m = split(names, order, "|")
   for (i = 1; i <= m; i++) {
-    printf "  %-16s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 4 ? "must fail" : i <= 10 ? "ridden out alone" : "either"
+    printf "  %-17s %9d %9d   %s\n", order[i], injected[order[i]] + 0, failed_with[order[i]] + 0, i <= 4 ? "must fail" : i < m - 1 ? "ridden out alone" : "either"
   }
+  if (embedded > 0) printf "  replies with the DLE ACK for their request inside: %d, of which %d failed with a fault of their own\n", embedded, embedded_failed + 0
   printf "  faults that spoil their reply but gave a value: %d\n", unreported + 0
   printf "  failures without a fault that spoils their reply: %d right after a late reply, %d otherwise\n", knock_on + 0, unexplained + 0
+  printf "  failures right after a delayed reply whose request lost its DLE NAK (either): %d\n", spilled + 0
   if (closed > 0) {
     printf "  recovery: %d outages, back at the next transaction in %d; at most %d transactions and %d ms; mean %.2f transactions, %.1f ms\n", closed, recovered_tx[1] + 0, max_tx, max_ms, total_tx / closed, total_ms / closed
   }
