@@ -1,7 +1,6 @@
 #include "detect_command.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -15,6 +14,7 @@
 #include "platform.h"
 #include "station_list_line.h"
 #include "station_text.h"
+#include "stop_request.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 constexpr int kFound = 0;
 constexpr int kNoneAnswered = 1;
 constexpr int kCannotStart = 2;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int) {
-    stopRequested = 1;
-}
 
 // A candidate that answered.
 struct Found {
@@ -270,7 +264,7 @@ int RunDetect(const DetectRequest& request) {
     const std::vector<Candidate> candidates = PlanCandidates(request.choices);
     std::fprintf(stderr, "df1host: detect on %s: %zu candidates, %s at most if none answers\n",
                  port.shown.c_str(), candidates.size(), Seconds(SilentSweep(candidates)).c_str());
-    OnStopRequest(RequestStop);
+    WatchForStopRequest();
 
     const DataAddress statusWord{2, 0, 2, 0};  // S2:0, which every family reads
     const auto start = std::chrono::steady_clock::now();
@@ -278,7 +272,7 @@ int RunDetect(const DetectRequest& request) {
     std::vector<Candidate> silent;
     std::size_t tried = 0;
     std::size_t skipped = 0;
-    for (std::size_t i = 0; i < candidates.size() && stopRequested == 0; ++i) {
+    for (std::size_t i = 0; i < candidates.size() && !StopRequested(); ++i) {
         const Candidate& candidate = candidates[i];
         const std::string heading = "df1host: candidate " + std::to_string(i + 1) + " of " +
                                     std::to_string(candidates.size()) + ", " +
@@ -331,7 +325,7 @@ int RunDetect(const DetectRequest& request) {
     // Left so, the port takes the settings found as new when a host opens it next.
     UnsettlePort(port);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    const bool stopped = stopRequested != 0;
+    const bool stopped = StopRequested();
     if (request.json) {
         PrintJson(found, port, candidates.size(), tried, skipped,
                   std::chrono::duration<double, std::milli>(elapsed).count(), stopped);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "numbers.h"
 #include "station_list_line.h"
@@ -15,6 +16,24 @@ using CodeList = Parsed<std::vector<std::uint8_t>>;
 // to answer it.
 constexpr unsigned kExchangeCharacters = 48;
 constexpr unsigned kAnswerMs = 150;
+
+// The rates that detect tries unless told otherwise, the controllers' most usual first. The usage
+// lists them from DefaultChoices.
+constexpr unsigned kDefaultRates[] = {19200, 9600, 38400, 57600, 115200,
+                                      4800,  2400, 1200,  600,   300};
+
+// The code of `rate` in kBaudRates; kBaudRates.size() when it has none.
+constexpr std::uint8_t BaudCode(unsigned rate) {
+    std::uint8_t code = 0;
+    while (code < kBaudRates.size() && kBaudRates[code] != rate) {
+        ++code;
+    }
+    return code;
+}
+
+static_assert(std::all_of(std::begin(kDefaultRates), std::end(kDefaultRates),
+                          [](unsigned rate) { return BaudCode(rate) < kBaudRates.size(); }),
+              "every rate detect tries is one that the configurator offers");
 
 // Splits `text` at its commas and reads each item with `code`, which returns the item's code or
 // a message; `option` and `expected` make up the messages.
@@ -83,13 +102,16 @@ std::string NameChoices(const std::array<const char*, N>& names) {
 }  // namespace
 
 DetectChoices DefaultChoices() {
-    // Codes of kBaudRates: 19200, 9600, 38400, 57600, 115200, 4800, 2400, 1200, 600, 300.
+    std::vector<std::uint8_t> baudCodes;
+    for (const unsigned rate : kDefaultRates) {
+        baudCodes.push_back(BaudCode(rate));
+    }
     return DetectChoices{
-        {6, 5, 7, 8, 9, 4, 3, 2, 1, 0},
-        {0, 2, 1},
-        {1, 0},
-        {1},
-        {kFamilyMicroLogix, kFamilySlc, kFamilyPlc5},
+        .baudCodes = baudCodes,
+        .parities = {0, 2, 1},  // none, even, odd
+        .checks = {1, 0},       // CRC, BCC
+        .nodes = {1},
+        .families = {kFamilyMicroLogix, kFamilySlc, kFamilyPlc5},
     };
 }
 

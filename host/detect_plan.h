@@ -23,9 +23,8 @@ struct DetectChoices {
     std::vector<std::uint8_t> families;  // kFamilyMicroLogix, kFamilySlc, kFamilyPlc5
 };
 
-// The controllers' most usual settings first: 19200 and 9600 baud, then 38400, 57600, 115200,
-// 4800, 2400, 1200, 600 and 300; no parity, even, odd; CRC, BCC; node 1; MicroLogix, SLC 5/0x,
-// PLC-5.
+// What detect tries unless told otherwise, the controllers' most usual settings first. df1host's
+// usage prints these lists as they stand here.
 DetectChoices DefaultChoices();
 
 // The lists of the options --bauds ("19200,9600"), --parities ("none,even"), --checks

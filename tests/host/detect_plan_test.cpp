@@ -2,6 +2,8 @@
 // silence rules out; the lists its options take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,20 @@ TEST(DetectPlan, TheUsualSettingsComeFirst) {
     EXPECT_EQ(DescribeCandidate(candidates[24]), "38400 baud, no parity, CRC, node 1, typed forms");
     EXPECT_EQ(DescribeCandidate(candidates.back()),
               "300 baud, odd parity, BCC, node 1, PLC-5 forms");
+}
+
+// The usage says that detect tries every parity, check and family unless told otherwise.
+TEST(DetectPlan, TheDefaultsHoldEveryParityCheckAndFamilyOnce) {
+    const DetectChoices defaults = DefaultChoices();
+    const auto sorted = [](std::vector<std::uint8_t> codes) {
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    };
+    EXPECT_EQ(sorted(defaults.parities), (std::vector<std::uint8_t>{0, 1, 2}));
+    EXPECT_EQ(sorted(defaults.checks), (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_EQ(sorted(defaults.families),
+              (std::vector<std::uint8_t>{kFamilyMicroLogix, kFamilySlc, kFamilyPlc5}));
+    EXPECT_EQ(defaults.nodes, (std::vector<std::uint8_t>{1}));
 }
 
 TEST(DetectPlan, GivenListsKeepTheirOrderNodesInsideTheLineSettings) {

@@ -1,0 +1,151 @@
+#include "poll_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "item_commands.h"
+#include "numbers.h"
+#include "platform.h"
+#include "stop_request.h"
+
+namespace {
+
+// What the table shows of one item.
+struct Watch {
+    std::string value = "-";
+    bool haveValue = false;
+    std::chrono::steady_clock::time_point when;
+    unsigned long good = 0;
+    unsigned long failed = 0;
+    std::string last = "-";
+};
+
+void DrawTable(const Request& request, const std::vector<Watch>& watches, unsigned long round,
+               unsigned long intervalMs, bool terminal) {
+    if (terminal) {
+        std::fputs("\033[H\033[2J", stdout);
+    } else if (round > 1) {
+        std::fputc('\n', stdout);
+    }
+    std::printf("station %u, round %lu, every %lu ms\n", request.station, round, intervalMs);
+    std::printf("%-12s %8s %8s %6s %6s  %s\n", "ADDRESS", "VALUE", "AGE", "GOOD", "FAILED", "LAST");
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        const Watch& watch = watches[i];
+        char age[16] = "-";
+        if (watch.haveValue) {
+            std::snprintf(age, sizeof age, "%.1fs",
+                          std::chrono::duration<double>(now - watch.when).count());
+        }
+        std::printf("%-12s %8s %8s %6lu %6lu  %s\n",
+                    FormatDataAddress(request.items[i].address).c_str(), watch.value.c_str(), age,
+                    watch.good, watch.failed, watch.last.c_str());
+    }
+    std::fflush(stdout);
+}
+
+int PollRounds(const Arguments& arguments, const Request& request, unsigned long intervalMs,
+               unsigned long rounds, std::FILE* csv) {
+    WatchForStopRequest();
+
+    HostSession session(StepsOutput(arguments));
+    if (!StartHost(arguments, session)) {
+        return kFailed;
+    }
+    const bool terminal = StandardOutputIsTerminal() && !arguments.verbose;
+    std::vector<Watch> watches(request.items.size());
+    bool anyFailed = false;
+    auto due = std::chrono::steady_clock::now();
+    for (unsigned long round = 1; !StopRequested() && (rounds == 0 || round <= rounds); ++round) {
+        for (std::size_t i = 0; i < request.items.size() && !StopRequested(); ++i) {
+            const ItemOutcome outcome = session.Run(request.items[i]);
+            if (arguments.json || csv != nullptr) {
+                const ItemReport report = Report(request.items[i], outcome, round);
+                if (arguments.json) {
+                    PutLine(stdout, ItemJson(report));
+                }
+                if (csv != nullptr) {
+                    std::fprintf(csv, "%s\n", ItemCsvRow(report).c_str());
+                }
+            }
+            Watch& watch = watches[i];
+            if (outcome.good) {
+                ++watch.good;
+                watch.value = FormatValue(request.items[i].address, outcome.value, arguments.hex);
+                watch.haveValue = true;
+                watch.when = std::chrono::steady_clock::now();
+                watch.last = "ok";
+            } else {
+                ++watch.failed;
+                watch.last = outcome.failure;
+                anyFailed = true;
+            }
+        }
+        if (csv != nullptr) {
+            std::fflush(csv);
+        }
+        if (!arguments.json) {
+            DrawTable(request, watches, round, intervalMs, terminal);
+        }
+        if (rounds != 0 && round == rounds) {
+            break;
+        }
+        due += std::chrono::milliseconds(intervalMs);
+        while (!StopRequested() && std::chrono::steady_clock::now() < due) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+        }
+    }
+    session.Close();
+    return anyFailed ? kFailed : kAllGood;
+}
+
+}  // namespace
+
+int Poll(const Arguments& arguments) {
+    const auto& words = arguments.words;
+    if (words.size() < 3) {
+        Usage("poll takes STATION and at least one ADDRESS");
+    }
+    unsigned long intervalMs = 1000;
+    unsigned long rounds = 0;  // 0: until stopped
+    if (!arguments.interval.empty()) {
+        const auto parsed = ParseUnsigned(arguments.interval, 0, 86'400'000, "--interval");
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        intervalMs = *parsed.value;
+    }
+    if (!arguments.count.empty()) {
+        const auto parsed = ParseUnsigned(arguments.count, 1, 1'000'000'000, "--count");
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        rounds = *parsed.value;
+    }
+    const Request request = ParseItems(words, 2, words.size(), false, 0);
+    std::FILE* csv = nullptr;
+    if (!arguments.csv.empty()) {
+        csv = std::fopen(arguments.csv.c_str(), "a");
+        if (csv == nullptr) {
+            Usage("cannot open the CSV file " + arguments.csv +
+                  " to append to it: " + std::strerror(errno));
+        }
+        if (std::fseek(csv, 0, SEEK_END) == 0 && std::ftell(csv) == 0) {
+            PutLine(csv, kCsvHeader);
+        }
+    }
+    const int status = PollRounds(arguments, request, intervalMs, rounds, csv);
+    if (csv != nullptr && std::fclose(csv) != 0) {
+        std::fprintf(stderr, "df1host: cannot write the CSV file %s: %s\n", arguments.csv.c_str(),
+                     std::strerror(errno));
+        return kFailed;
+    }
+    return status;
+}

@@ -1,0 +1,83 @@
+#include "station_commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "station_list_line.h"
+#include "station_text.h"
+
+int ListStations(const Arguments& arguments) {
+    if (arguments.words.size() != 2) {
+        Usage("stations takes one FILE");
+    }
+    const auto records = ReadStationRecords(arguments.words[1]);
+    if (!records) {
+        std::fprintf(stderr, "df1host: %s\n", records.error.c_str());
+        return kFailed;
+    }
+    for (const StationRecord& record : *records.value) {
+        std::printf("%s\n", StationListLine(record).c_str());
+    }
+    return kAllGood;
+}
+
+int MakeStations(const Arguments& arguments) {
+    const auto& words = arguments.words;
+    if (words.size() < 2) {
+        Usage("make-stations takes FILE and the stations, or FILE --from TEXTFILE");
+    }
+    std::vector<std::string> texts(words.begin() + 2, words.end());
+    if (!arguments.from.empty()) {
+        if (!texts.empty()) {
+            Usage(
+                "make-stations takes the stations either as arguments or --from a file, not "
+                "both");
+        }
+        std::ifstream in(arguments.from);
+        if (!in) {
+            Usage("cannot open the station text " + arguments.from);
+        }
+        int lineNumber = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lineNumber;
+            const auto hash = line.find('#');
+            const std::string text = line.substr(0, hash);
+            if (text.find_first_not_of(" \t\r") == std::string::npos) {
+                continue;
+            }
+            const auto parsed = ParseStationText(text);
+            if (!parsed) {
+                Usage(arguments.from + ":" + std::to_string(lineNumber) + ": " + parsed.error);
+            }
+            texts.push_back(text);
+        }
+    }
+    if (texts.empty()) {
+        Usage("make-stations has no station to write");
+    }
+    std::vector<StationRecord> records;
+    for (const std::string& text : texts) {
+        const auto parsed = ParseStationText(text);
+        if (!parsed) {
+            Usage(parsed.error);
+        }
+        records.push_back(*parsed.value);
+    }
+    const std::string error = WriteStationRecords(words[1], records);
+    if (!error.empty()) {
+        std::fprintf(stderr, "df1host: %s\n", error.c_str());
+        return kFailed;
+    }
+    for (const StationRecord& record : records) {
+        if (record.stationId >= kDriverStations) {
+            std::fprintf(stderr,
+                         "df1host: note: station %u is written, but the driver holds stations 0 "
+                         "to %d only\n",
+                         record.stationId, kDriverStations - 1);
+        }
+    }
+    return kAllGood;
+}
