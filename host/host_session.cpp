@@ -9,7 +9,6 @@
 #include "link_module_report.h"
 #include "media.h"
 #include "platform.h"
-#include "station_list_line.h"
 #include "station_text.h"
 
 namespace {
@@ -17,7 +16,6 @@ namespace {
 // The buffers must hold the longest RequestFrame and the most reply bytes that ReadMedia writes;
 // larger reports than this are not believed.
 constexpr int kLargestBuffer = 1 << 20;
-constexpr int kNotWritten = -1;
 
 // Binds every export of `exports` in the library `handle`: nullptr when each was bound, else the
 // first name that the library lacks.
@@ -65,71 +63,12 @@ std::string StationFile() {
     return Beside("DF1.cfg");
 }
 
-// DLE ETX after a request's contents.
-constexpr int kTrailerBytes = 2;
-constexpr std::uint8_t kDleByte = 0x10;
-constexpr std::uint8_t kHostNode = 1;
-// The link module sends a request at most four times: once, and again on each of three DLE NAKs.
-constexpr int kMostSendings = 4;
-// The link module has port slots for COM indexes 0 to 254.
-constexpr std::uint8_t kNoPortSlot = 255;
-
-// The length on the line of the frame that the link module makes of `request` (`length` bytes,
-// the first two of which become DLE STX) for `record`: DLE STX, the contents with each DLE
-// doubled (DST, SRC, CMD, STS, the TNS and the bytes from FNC on), DLE ETX and the check. The TNS
-// is the link module's to draw, and each of its bytes that is a DLE adds one more; it is counted
-// here as none.
-int RequestFrameLength(const char* request, int length, const StationRecord& record) {
-    const auto byteAt = [&](int at) { return static_cast<std::uint8_t>(request[at]); };
-    int dles = (record.plcAddress == kDleByte ? 1 : 0) + (byteAt(4) == kDleByte ? 1 : 0);
-    for (int at = 8; at < length; ++at) {
-        dles += byteAt(at) == kDleByte ? 1 : 0;
-    }
-    static_assert(kHostNode != kDleByte);
-    return length + kTrailerBytes + (record.checkType == 1 ? 2 : 1) + dles;
-}
-
-// "sent 3 times, 51 bytes" or "17 bytes sent".
-std::string SentText(int sendings, int lineBytes) {
-    if (sendings <= 1) {
-        return std::to_string(lineBytes) + " bytes sent";
-    }
-    return "sent " + std::to_string(sendings) + " times, " + std::to_string(lineBytes) + " bytes";
-}
-
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
 
 }  // namespace
-
-const char* StepName(Step step) {
-    switch (step) {
-        case Step::kSet:
-            return "Set_yyy";
-        case Step::kWriteMedia:
-            return "WriteMedia";
-        case Step::kReadMedia:
-            return "ReadMedia";
-        case Step::kCheck:
-            return "Check_yyy";
-        case Step::kGet:
-            return "Get_yyy";
-    }
-    return "?";
-}
-
-bool WaitedOutTheTimeOut(long elapsedMs, unsigned timeoutMs) {
-    return elapsedMs * 10 >= static_cast<long>(timeoutMs) * 9;
-}
-
-std::string FamilyName(std::uint8_t plcFamily) {
-    if (plcFamily < kFamilyNames.size()) {
-        return kFamilyNames[plcFamily];
-    }
-    return "family " + std::to_string(plcFamily);
-}
 
 HostSession::~HostSession() {
     Close();
@@ -241,80 +180,6 @@ std::optional<StationRecord> HostSession::StationInFile(std::uint8_t station) co
     return found->second;
 }
 
-std::string HostSession::WriteMediaFailure(const Item& item, int requestLength, int lineBytes,
-                                           long elapsedMs) const {
-    const std::string address = FormatDataAddress(item.address);
-    const std::string station = "station " + std::to_string(item.station);
-    const auto record = StationInFile(item.station);
-    // The link module refuses a frame marked so as one for station 255, which is why WriteMedia
-    // failed with nothing sent; for station 255 itself the mark cannot tell the two apart.
-    if (static_cast<unsigned char>(requestBuffer_[0]) == kRefusedMark &&
-        item.station != kRefusedMark) {
-        std::string why = "the driver refused the address: " + address + " cannot be " +
-                          (item.write ? "written" : "read") + " on " + station;
-        if (!record) {
-            why += ", which is not in " + StationFile();
-        } else if (item.station >= kDriverStations) {
-            why += " (the driver holds stations 0 to " + std::to_string(kDriverStations - 1) + ")";
-        } else {
-            why += " (" + FamilyName(record->plcFamily) + ")";
-        }
-        return why + "; nothing was sent";
-    }
-    if (lineBytes == kNotWritten) {
-        return "the link module refused " + station +
-               ": its controller family is not one it serves; nothing was sent";
-    }
-    if (!record) {
-        if (lineBytes == 0) {
-            return "the link module refused the request: " + station + " is not in " +
-                   StationFile() + "; nothing was sent";
-        }
-        return "no valid reply after " + std::to_string(elapsedMs) + " ms (" +
-               std::to_string(lineBytes) + " bytes sent)";
-    }
-    const std::string port = "COM" + std::to_string(record->comIndex + 1);
-    const bool waitedOut = WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
-    const std::string timeOut = std::to_string(record->timeoutMs) + " ms";
-    const auto withNote = [&](std::string why) {
-        if (const std::string note = PortNote(port); !note.empty()) {
-            why += "; " + note;
-        }
-        return why;
-    };
-    if (lineBytes == 0) {
-        // The link module frames a request for a station whose check it knows and whose port has
-        // a slot, then writes nothing when that port is not open, and waits out the time-out.
-        if (record->checkType <= 1 && record->comIndex < kNoPortSlot && waitedOut) {
-            return withNote("no controller answered within the time-out of " + timeOut +
-                            ": nothing was sent, " + port + " is not open");
-        }
-        return "the link module refused the request before sending it (check type " +
-               std::to_string(record->checkType) + ", " + port + "); nothing was sent";
-    }
-    const int frameLength = RequestFrameLength(requestBuffer_.data(), requestLength, *record);
-    const int sendings = frameLength > 0 ? lineBytes / frameLength : 1;
-    const std::string sent = SentText(sendings, lineBytes) + " on " + port;
-    if (waitedOut) {
-        if (sendings > 1) {
-            const int refusals = sendings - 1;
-            return "no reply within the time-out of " + timeOut +
-                   "; the controller refused the request with DLE NAK " +
-                   (refusals == 1 ? std::string("once") : std::to_string(refusals) + " times") +
-                   " (" + sent + ")";
-        }
-        return withNote("no controller answered within the time-out of " + timeOut + " (" + sent +
-                        ")");
-    }
-    if (sendings >= kMostSendings) {
-        return "the controller refused the request with DLE NAK each of the " +
-               std::to_string(sendings) + " times it was sent (" + std::to_string(lineBytes) +
-               " bytes on " + port + ")";
-    }
-    return "the controller's reply was rejected after " + std::to_string(elapsedMs) +
-           " ms: its length, header, status (STS), TNS or check was wrong (" + sent + ")";
-}
-
 ItemOutcome HostSession::Run(const Item& item) {
     ItemOutcome outcome;
     const std::string name = FormatDataAddress(item.address);
@@ -333,7 +198,7 @@ ItemOutcome HostSession::Run(const Item& item) {
     const auto begun = std::chrono::steady_clock::now();
     const auto fail = [&](Step step, std::string why) {
         outcome.failedStep = step;
-        outcome.failure = std::string("failed at ") + StepName(step) + ": " + why;
+        outcome.failure = StepFailure(step, why);
         outcome.reason = std::move(why);
         outcome.milliseconds = MillisecondsSince(begun);
         return outcome;
@@ -348,12 +213,8 @@ ItemOutcome HostSession::Run(const Item& item) {
     Say("%s station %u: Set_yyy = %d: request length %d, reply size %d: %s", name.c_str(),
         item.station, set, requestLength, replySize,
         lengthFits ? RequestText(requestBuffer_.data(), requestLength).c_str() : "");
-    if (set != 0) {
-        return fail(Step::kSet, "the driver returned " + std::to_string(set));
-    }
-    if (!lengthFits) {
-        return fail(Step::kSet,
-                    "the driver reported a request length of " + std::to_string(requestLength));
+    if (set != 0 || !lengthFits) {
+        return fail(Step::kSet, SetFailure(set, requestLength));
     }
 
     int lineBytes = kNotWritten;
@@ -369,8 +230,17 @@ ItemOutcome HostSession::Run(const Item& item) {
         const auto record = StationInFile(item.station);
         outcome.unanswered =
             lineBytes > 0 && record && WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
-        return fail(Step::kWriteMedia,
-                    WriteMediaFailure(item, requestLength, lineBytes, elapsedMs));
+        const FailedWrite failed{
+            .address = name,
+            .station = item.station,
+            .write = item.write,
+            .request = requestBuffer_.data(),
+            .requestLength = requestLength,
+            .lineBytes = lineBytes,
+            .elapsedMs = elapsedMs,
+            .record = record,
+        };
+        return fail(Step::kWriteMedia, WriteMediaFailure(failed, StationFile(), PortNote));
     }
 
     int replyCount = 0;
@@ -379,24 +249,16 @@ ItemOutcome HostSession::Run(const Item& item) {
     const bool countFits = replyCount >= 0 && replyCount <= kLongestReplyData;
     Say("  ReadMedia = %d: count %d: %s", read, replyCount,
         countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
-    if (read != 0) {
-        return fail(Step::kReadMedia, "the link module held no reply after a good WriteMedia");
-    }
-    if (!countFits) {
-        return fail(Step::kReadMedia,
-                    "the link module reported " + std::to_string(replyCount) + " reply bytes");
+    if (read != 0 || !countFits) {
+        return fail(Step::kReadMedia, ReadMediaFailure(read, replyCount));
     }
 
     int ignored = 0;
     const int checked = driver_.check(address, replyCount, ignored, replyBuffer_.data());
     Say("  Check_yyy = %d", checked);
     if (checked != 0) {
-        if (item.write) {
-            return fail(Step::kCheck, "the controller reported status " +
-                                          Hex(replyBuffer_.data(), 1) + " for the write");
-        }
-        return fail(Step::kCheck, "the reply's " + std::to_string(replyCount) +
-                                      " data bytes do not fit a read of " + name);
+        const auto status = static_cast<std::uint8_t>(replyBuffer_[0]);
+        return fail(Step::kCheck, CheckFailure(name, item.write, replyCount, status));
     }
 
     int third = 0;
@@ -405,7 +267,7 @@ ItemOutcome HostSession::Run(const Item& item) {
     outcome.value = static_cast<std::uint16_t>(data.value[0] | (data.value[1] << 8));
     Say("  Get_yyy = %d: value bytes %02X %02X", got, data.value[0], data.value[1]);
     if (got != 0) {
-        return fail(Step::kGet, "the reply could not be decoded as " + name);
+        return fail(Step::kGet, GetFailure(name));
     }
     if (item.write) {
         outcome.value = item.value;

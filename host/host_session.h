@@ -13,6 +13,7 @@
 
 #include "data_address.h"
 #include "export_types.h"
+#include "failure_text.h"
 #include "host.h"
 #include "station_record.h"
 
@@ -23,10 +24,6 @@ struct Item {
     bool write;
     std::uint16_t value;  // for a write
 };
-
-// The host's steps of one item, in order.
-enum class Step { kSet, kWriteMedia, kReadMedia, kCheck, kGet };
-const char* StepName(Step step);
 
 struct ItemOutcome {
     bool good = false;
@@ -40,11 +37,6 @@ struct ItemOutcome {
     int lineBytes = 0;        // the bytes that WriteMedia reports it put on the line
     double milliseconds = 0;  // from Set_yyy to the end of the last step run
 };
-
-// Whether a WriteMedia that failed after `elapsedMs` waited out the time-out of `timeoutMs`. A
-// reply that fails its checks ends the wait as soon as it is in; only a missing or incomplete
-// reply lasts the whole time-out.
-bool WaitedOutTheTimeOut(long elapsedMs, unsigned timeoutMs);
 
 class HostSession {
   public:
@@ -67,10 +59,6 @@ class HostSession {
 
   private:
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Why WriteMedia failed, from its result, its byte count and how long it took, for the
-    // request of `requestLength` bytes in the request buffer.
-    std::string WriteMediaFailure(const Item& item, int requestLength, int lineBytes,
-                                  long elapsedMs) const;
     std::optional<StationRecord> StationInFile(std::uint8_t station) const;
 
     std::FILE* steps_;
@@ -86,7 +74,3 @@ class HostSession {
     // The stations of "../DF1.cfg" as the libraries read it, for the messages only.
     std::map<std::uint8_t, StationRecord> stations_;
 };
-
-// The configurator's name of a controller family ("SLC 5x"); "family 7" for a code it has no name
-// for.
-std::string FamilyName(std::uint8_t plcFamily);
