@@ -58,9 +58,14 @@ const char kUsage[] =
     "                 two, which answer them alike, then the PLC-5's forms\n"
     "  --all          go on through every candidate past the first that answers\n"
     "  --json         the result as one JSON object on standard output\n"
+    "  detect loads the libraries as read does; with neither -C nor --driver and no driver in\n"
+    "  the folder above, it takes drevan{SUFFIX} and media?{SUFFIX} from df1host's own folder\n"
+    "  (a build's bin folder)\n"
     "\n"
-    "Exit status: 0 every item succeeded, 1 a transaction failed, 2 usage error.\n"
-    "detect: 0 found, 1 none answered, 2 usage error or the port or libraries unusable.\n";
+    "Exit status: 0 every item succeeded; 1 an item failed, the libraries did not start, or a\n"
+    "station file or the CSV file could not be read or written; 2 a usage error, with nothing\n"
+    "loaded and nothing sent. detect: 0 a controller answered, 1 none did, 2 a usage error or\n"
+    "a port or libraries that could not be used, with nothing sent.\n";
 
 // The names of `codes` joined by `separator`.
 template <typename Name>

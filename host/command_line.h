@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Exit statuses: every item succeeded; a transaction or the start failed; a usage error, with
-// nothing loaded and nothing sent. detect gives its own (see detect_command.h).
+// Exit statuses: every item succeeded; an item failed, the libraries did not start, or a file
+// could not be read or written; a usage error, with nothing loaded and nothing sent. detect gives
+// its own (see detect_command.h).
 inline constexpr int kAllGood = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsageError = 2;

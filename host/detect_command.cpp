@@ -97,12 +97,45 @@ class TemporaryStationFolder {
     fs::path previous_;
 };
 
-// Copies the driver, and every link module beside the station file of the host folder that the
-// driver's search accepts there, into the temporary station folder; an empty string on success,
-// else what is missing. A module is copied from the bytes that the search checked, so a file
-// passed over in its own folder is not made acceptable by the move.
-std::string CopyLibraries(const fs::path& driver, const fs::path& stationFolder,
-                          const fs::path& into) {
+// Where detect takes the libraries from: the driver, and the folder whose link modules it copies,
+// with how to name that folder in a message.
+struct LibrarySource {
+    fs::path driver;
+    fs::path folder;
+    std::string folderRole;
+};
+
+// The libraries as read and write load them: --driver, else the driver in the folder above the
+// host folder, and the link modules there. Run from a build's bin folder, or from anywhere with no
+// station folder above, with neither -C nor --driver, detect takes the libraries beside its own
+// program when the folder above holds no driver, and says so.
+LibrarySource FindLibraries(const DetectRequest& request, const fs::path& stationFolder) {
+    const std::string driverName = std::string("drevan") + kLibrarySuffix;
+    LibrarySource source{
+        request.driver.empty() ? stationFolder / driverName : fs::absolute(request.driver),
+        stationFolder, "the folder above the host's (-C DIR)"};
+    std::error_code error;
+    if (!request.folder.empty() || !request.driver.empty() || fs::exists(source.driver, error)) {
+        return source;
+    }
+    const fs::path own = ProgramFolder();
+    if (own.empty() || !fs::exists(own / driverName, error)) {
+        return source;
+    }
+    std::fprintf(stderr,
+                 "df1host: detect: no %s in the folder above this one (%s): taking the "
+                 "libraries beside df1host, in %s\n",
+                 driverName.c_str(), stationFolder.string().c_str(), own.string().c_str());
+    return {own / driverName, own, "df1host's own folder"};
+}
+
+// Copies the driver, and every link module of the source's folder that the driver's search
+// accepts there, into the temporary station folder; an empty string on success, else what is
+// missing. A module is copied from the bytes that the search checked, so a file passed over in its
+// own folder is not made acceptable by the move.
+std::string CopyLibraries(const LibrarySource& source, const fs::path& into) {
+    const fs::path& driver = source.driver;
+    const fs::path& stationFolder = source.folder;
     std::error_code error;
     if (!fs::copy_file(driver, into / driver.filename(), error)) {
         return "cannot copy the driver " + driver.string() + ": " + error.message();
@@ -120,7 +153,7 @@ std::string CopyLibraries(const fs::path& driver, const fs::path& stationFolder,
     }
     if (looks.empty()) {
         return std::string("there is no link module media?") + kLibrarySuffix + " in " +
-               stationFolder.string() + ", the folder above the host's (-C DIR)";
+               stationFolder.string() + ", " + source.folderRole;
     }
     return NoModuleAccepted(looks, stationFolder.string(), "DF1.cfg");
 }
@@ -238,9 +271,6 @@ int RunDetect(const DetectRequest& request) {
         return fail("cannot use the folder " + request.folder + ": " + error.message());
     }
     const fs::path stationFolder = hostFolder.parent_path();
-    const fs::path driver = request.driver.empty()
-                                ? stationFolder / (std::string("drevan") + kLibrarySuffix)
-                                : fs::absolute(request.driver);
 
     DetectPort port;
     if (const std::string problem = LocateDetectPort(request.port, stationFolder, port);
@@ -251,15 +281,16 @@ int RunDetect(const DetectRequest& request) {
         return fail("cannot open the port " + port.shown + ": " + problem);
     }
 
+    const LibrarySource libraries = FindLibraries(request, stationFolder);
     TemporaryStationFolder folder;
     std::string problem = folder.Create();
-    problem = problem.empty() ? CopyLibraries(driver, stationFolder, folder.root()) : problem;
+    problem = problem.empty() ? CopyLibraries(libraries, folder.root()) : problem;
     problem = problem.empty() ? LinkDetectPort(folder.root(), port) : problem;
     problem = problem.empty() ? folder.Enter() : problem;
     if (!problem.empty()) {
         return fail(problem);
     }
-    const std::string driverCopy = (folder.root() / driver.filename()).string();
+    const std::string driverCopy = (folder.root() / libraries.driver.filename()).string();
 
     const std::vector<Candidate> candidates = PlanCandidates(request.choices);
     std::fprintf(stderr, "df1host: detect on %s: %zu candidates, %s at most if none answers\n",

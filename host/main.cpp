@@ -9,9 +9,10 @@
 //   df1host [-C DIR] [--driver PATH] [-v] detect PORT [--bauds LIST] [--parities LIST]
 //           [--checks LIST] [--nodes LIST] [--families LIST] [--all] [--json]
 //
-// Exit status: 0 when every item succeeded, 1 when a transaction (or the start) failed, 2 for a
-// usage error, in which case nothing was loaded and nothing sent. detect: 0 a controller
-// answered, 1 none did, 2 a usage error or a port or libraries that could not be used.
+// Exit status: 0 when every item succeeded, 1 when an item failed, the libraries did not start or
+// a file (the station file, the CSV file) could not be read or written, 2 for a usage error, in
+// which case nothing was loaded and nothing sent. detect: 0 a controller answered, 1 none did, 2 a
+// usage error or a port or libraries that could not be used.
 //
 // Each command lives in a file of its own; this one reads the command line and hands it over.
 #include <cstdio>

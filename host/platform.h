@@ -31,6 +31,9 @@ std::string PortNote(const std::string& port);
 
 bool StandardOutputIsTerminal();
 
+// The folder that holds df1host's own program file; empty when the system does not say.
+std::filesystem::path ProgramFolder();
+
 // Has `handler` called when the user (Ctrl-C) or another program asks df1host to stop.
 void OnStopRequest(void (*handler)(int));
 

@@ -54,6 +54,12 @@ bool StandardOutputIsTerminal() {
     return isatty(STDOUT_FILENO) != 0;
 }
 
+std::filesystem::path ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path{} : program.parent_path();
+}
+
 void OnStopRequest(void (*handler)(int)) {
     struct sigaction stop {};
     stop.sa_handler = handler;

@@ -67,6 +67,15 @@ bool StandardOutputIsTerminal() {
     return _isatty(_fileno(stdout)) != 0;
 }
 
+std::filesystem::path ProgramFolder() {
+    char path[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) {
+        return {};
+    }
+    return std::filesystem::path(std::string(path, length)).parent_path();
+}
+
 // Ctrl-C and Ctrl-Break in a console arrive as SIGINT and SIGBREAK.
 void OnStopRequest(void (*handler)(int)) {
     std::signal(SIGINT, handler);

@@ -2,15 +2,41 @@
 // three bytes. A shared library with bytes after its end loads as before.
 //
 //   seal_module FILE
+//
+// Exit status: 0 the file carries the seal (sealed now, or already), 1 it could not be read or
+// written, 2 a usage error.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "module_seal.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: seal_module FILE\n"
+    "\n"
+    "Brings the link-module file FILE (media0.so, media0.dll) to the seal that the driver\n"
+    "accepts, by appending three bytes; the library loads as before. A file that carries the\n"
+    "seal already is left as it is. Seal a link module again after every rebuild or patch.\n"
+    "\n"
+    "Exit status: 0 FILE carries the seal, 1 it could not be read or written, 2 a usage error.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: seal_module FILE\n");
+        std::fprintf(stderr, "seal_module: expected one FILE\n%s", kUsage);
+        return 2;
+    }
+    if (argv[1][0] == '-') {
+        std::fprintf(stderr, "seal_module: unknown option %s (a file of that name: ./%s)\n%s",
+                     argv[1], argv[1], kUsage);
         return 2;
     }
     const char* path = argv[1];

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_station.h"
@@ -181,6 +182,87 @@ TEST_F(Detect, ASilentLineFindsNothing) {
     run = Run({"COM1", "--bauds", "19200", "--parities", "none", "--json"});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(Json::parse(run.out).at("found").size(), 0u) << run.out;
+}
+
+// df1host run in a build's bin folder, where the libraries lie beside it and the folder above
+// holds none: without -C and --driver, detect takes the libraries from df1host's own folder.
+class DetectFromABuildFolder : public Detect {
+  protected:
+    // A folder laid out as a build leaves bin/: df1host and, when `libraries`, drevan.so and
+    // media0.so beside it, written by their owner alone. Returns the copy of df1host.
+    fs::path MakeBin(const fs::path& bin, bool libraries) {
+        fs::create_directories(bin);
+        const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(bin.parent_path(), readable);
+        fs::permissions(bin, readable);
+        std::vector<std::pair<const char*, const char*>> files{{DF1HOST_PATH, "df1host"}};
+        if (libraries) {
+            files.insert(files.end(), {{DREVAN_PATH, "drevan.so"}, {MEDIA0_PATH, "media0.so"}});
+        }
+        for (const auto& [source, name] : files) {
+            fs::copy_file(source, bin / name);
+            fs::permissions(bin / name, fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+        }
+        return bin / "df1host";
+    }
+
+    // Runs the copy of df1host with `bin` as its current folder.
+    ProgramRun RunIn(const fs::path& bin, const fs::path& program,
+                     const std::vector<std::string>& arguments) {
+        const fs::path previous = fs::current_path();
+        fs::current_path(bin);
+        std::vector<std::string> command{program.string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const ProgramRun run = RunProgram(command, std::chrono::seconds(50));
+        fs::current_path(previous);
+        return run;
+    }
+};
+
+TEST_F(DetectFromABuildFolder, TakesTheLibrariesBesideDf1hostWhenNoneLieAbove) {
+    Simulate(5, {"--family", "slc", "--check", "crc", "--baud", "19200"});
+    const std::string device = (folder.root() / "COM5").string();
+    const fs::path bin = folder.root() / "build" / "bin";
+    const fs::path program = MakeBin(bin, true);
+
+    ProgramRun run = RunIn(bin, program, {"detect", device, "--bauds", "19200"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(StationLine(run.out), "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC")
+        << run.out;
+    EXPECT_TRUE(Contains(run.err, "df1host: detect: no drevan.so in the folder above this one (" +
+                                      (folder.root() / "build").string() +
+                                      "): taking the libraries beside df1host, in " + bin.string()))
+        << run.err;
+
+    // -C names a host folder: its libraries are the ones above it, and there are none.
+    run = RunIn(bin, program, {"-C", bin.string(), "detect", device, "--bauds", "19200"});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_TRUE(Contains(
+        run.err, "cannot copy the driver " + (folder.root() / "build" / "drevan.so").string()))
+        << run.err;
+    EXPECT_FALSE(Contains(run.err, "taking the libraries")) << run.err;
+
+    // A driver in the folder above is the one taken, as read takes it.
+    fs::copy_file(DREVAN_PATH, bin.parent_path() / "drevan.so");
+    fs::copy_file(MEDIA0_PATH, bin.parent_path() / "media0.so");
+    run = RunIn(bin, program, {"detect", device, "--bauds", "19200"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(Contains(run.err, "taking the libraries")) << run.err;
+}
+
+TEST_F(DetectFromABuildFolder, SaysWhatIsMissingWhenNoLibrariesLieBesideDf1host) {
+    Simulate(5, {"--family", "slc", "--check", "crc", "--baud", "19200"});
+    const fs::path bin = folder.root() / "lonely" / "bin";
+    const fs::path program = MakeBin(bin, false);
+    const ProgramRun run =
+        RunIn(bin, program, {"detect", (folder.root() / "COM5").string(), "--bauds", "19200"});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_TRUE(Contains(
+        run.err, "cannot copy the driver " + (folder.root() / "lonely" / "drevan.so").string()))
+        << run.err;
+    EXPECT_FALSE(Contains(run.err, "candidate")) << run.err;
 }
 
 TEST_F(Detect, APortThatDoesNotOpenIsNamedBeforeAnything) {

@@ -83,6 +83,29 @@ TEST(Df1HostUsage, HelpListsTheCommandsAndExitsWithZero) {
     EXPECT_NE(run.out.find("df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE"),
               std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("Exit status: 0 every item succeeded; 1 an item failed, the libraries "
+                           "did not start, or a\nstation file or the CSV file could not be read "
+                           "or written; 2 a usage error"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("with neither -C nor --driver and no driver in\n  the folder above, it "
+                           "takes drevan.so and media?.so from df1host's own folder"),
+              std::string::npos)
+        << run.out;
+}
+
+// Exit status 1 besides a failed item or start: a station file that stations cannot read, or that
+// make-stations cannot write.
+TEST(Df1HostUsage, AFileThatCannotBeReadOrWrittenExitsWithStatusOne) {
+    StationFolder folder;
+    ProgramRun run = RunProgram({DF1HOST_PATH, "stations", "missing.cfg"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("missing.cfg"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    run = RunProgram({DF1HOST_PATH, "make-stations", "no-such-folder/DF1.cfg", "id=1"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("no-such-folder/DF1.cfg"), std::string::npos) << run.err;
 }
 
 }  // namespace

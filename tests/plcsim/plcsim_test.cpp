@@ -724,6 +724,18 @@ TEST_F(PlcSimLine, RefusesToReplaceAFileThatIsNotALink) {
     EXPECT_NE(run.err.find("exists and is not a symbolic link"), std::string::npos) << run.err;
 }
 
+TEST_F(PlcSimLine, HelpDescribesTheDelayRangeAndExitsWithZero) {
+    const ProgramRun run = RunProgram({PLCSIM_PATH, "--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out.rfind("usage: plcsim --link PATH", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("  --delay-ms MS|MIN-MAX     how long --delay holds a reply back: MS, "
+                           "or a time drawn from\n                            MIN to MAX, in "
+                           "milliseconds from 0 to 60000 (default 500)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Link())));
+}
+
 TEST_F(PlcSimLine, BadArgumentsAndDataFilesAreUsageErrors) {
     const fs::path data = folder.root() / "bad.txt";
     std::ofstream(data) << "N7:5 = 1\nT4:2 = 5\n";
