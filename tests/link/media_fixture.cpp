@@ -63,14 +63,6 @@ void ExpectFrameLengthOfN7Element5(int lineBytes) {
     EXPECT_LE(lineBytes, 19);
 }
 
-std::uint8_t BccOf(const ByteVector& contents) {
-    unsigned sum = 0;
-    for (const std::uint8_t byte : contents) {
-        sum += byte;
-    }
-    return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
-}
-
 ByteVector BccFrameOnLine(const ByteVector& contents) {
     ByteVector frame{0x10, 0x02};
     for (const std::uint8_t byte : contents) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block_check.h"
 #include "export_types.h"
 #include "hex_bytes.h"
 #include "pty_line.h"
@@ -51,9 +52,6 @@ ByteVector ReadN7Element5(std::uint8_t stationId);
 // The length of that read's frame on the line for BCC and node 1: 17 bytes, and one more for each
 // byte of the TNS that is a DLE, for a TNS not known to the test.
 void ExpectFrameLengthOfN7Element5(int lineBytes);
-
-// The BCC of a frame's contents: the two's complement of their sum.
-std::uint8_t BccOf(const ByteVector& contents);
 
 // A frame with `contents` (DST to the last data byte) as a BCC station puts it on the line: DLE
 // STX, the contents with each DLE doubled, DLE ETX, the BCC.

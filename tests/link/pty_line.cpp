@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "descriptor_read.h"
+
 namespace {
 
 void WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
@@ -54,35 +56,7 @@ PtyLine::~PtyLine() {
 }
 
 std::vector<std::uint8_t> PtyLine::Read(std::size_t count, std::chrono::milliseconds within) const {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + within;
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        pollfd ready{controller_, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled < 0 && errno == EINTR) {
-            continue;
-        }
-        if (polled <= 0 || (ready.revents & POLLIN) == 0) {
-            break;
-        }
-        std::uint8_t block[256];
-        const std::size_t want = std::min(sizeof block, count - bytes.size());
-        const ssize_t got = read(controller_, block, want);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    return bytes;
+    return ReadUpTo(controller_, count, within);
 }
 
 std::vector<std::uint8_t> PtyLine::ReadOnce(std::chrono::milliseconds within) const {

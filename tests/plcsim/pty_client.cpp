@@ -1,7 +1,6 @@
 #include "pty_client.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "descriptor_read.h"
 
 PtyClient::PtyClient(const std::filesystem::path& link)
     : fd_(open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
@@ -63,26 +64,7 @@ void PtyClient::Write(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> PtyClient::Read(std::size_t count, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        pollfd watched{fd_, POLLIN, 0};
-        if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
-            continue;
-        }
-        std::uint8_t buffer[256];
-        const std::size_t want = std::min(sizeof buffer, count - bytes.size());
-        const ssize_t got = read(fd_, buffer, want);
-        if (got > 0) {
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-    }
-    return bytes;
+    return ReadUpTo(fd_, count, limit);
 }
 
 std::vector<std::uint8_t> PtyClient::ReadWaiting() {

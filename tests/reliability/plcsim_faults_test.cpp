@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "block_check.h"
 #include "child_process.h"
 #include "pty_client.h"
 #include "station_folder.h"
@@ -69,16 +70,12 @@ TEST_F(PlcSimFaultTest, ErrorStsRefusesTheCommandWithTheHeaderAlone) {
         if (status == 0xF0) {
             contents.push_back(0x06);  // EXT STS: the address cannot be used
         }
-        unsigned sum = 0;
-        for (const std::uint8_t byte : contents) {
-            sum += byte;
-        }
         std::vector<std::uint8_t> tail(answer.end() - (status == 0xF0 ? 6 : 5), answer.end());
         std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(tns), 0};
         if (status == 0xF0) {
             expected.push_back(0x06);
         }
-        expected.insert(expected.end(), {0x10, 0x03, static_cast<std::uint8_t>(-sum)});
+        expected.insert(expected.end(), {0x10, 0x03, BccOf(contents)});
         EXPECT_EQ(tail, expected) << "STS " << int{status};
         line.Write(Bytes("10 06"));
     }
