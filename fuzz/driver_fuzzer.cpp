@@ -8,12 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <string>
-
-#include <unistd.h>
 
 #include "host.h"
 #include "module_seal.h"
+#include "own_folder.h"
 
 namespace {
 
@@ -41,9 +39,7 @@ void Require(bool condition) {
 
 // A station folder with a sealed link module; the process works in its host folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const fs::path root =
-        fs::temp_directory_path() / ("df1-fuzz-driver-" + std::to_string(getpid()));
-    fs::create_directories(root / "host");
+    const fs::path root = WorkInOwnFolder("driver", "host");
     std::uint8_t module[4] = {0x7F, 'E', 'L', 'F'};
     ByteSums sums{0, 0};
     AddBytes(sums, module, 4);
@@ -52,12 +48,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::memcpy(sealed, module, 4);
     std::memcpy(sealed + 4, seal.data(), 3);
     WriteFile(root / "media0.so", sealed, sizeof sealed);
-    fs::current_path(root / "host");
-    static const fs::path folder = root;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    });
     return 0;
 }
 

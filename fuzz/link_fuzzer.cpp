@@ -8,8 +8,8 @@
 // stray DLE pair, in pieces that arrive at chosen times; ports closed, reopened, missing or
 // failing a read.
 //
-// Every outcome is checked against a plain model of the link's rules, written from the protocol
-// and not from the link's code:
+// Every outcome is checked against a plain model of the link's rules (line_model.h), written from
+// the protocol and not from the link's code:
 //   - a request goes on the line exactly when its station and form are accepted, framed with the
 //     station's node, the next transaction number and the right check; a refused one sends
 //     nothing and takes no number. The numbers start at the platform's first transaction number
@@ -71,52 +71,28 @@
 //                    arrives % 71 ms after the answer's piece before it (the answer's first
 //                    piece after the request has gone out)
 //     fail (1)       % 16 = 15 fails the (1 + fail / 16 % 3)-th read although bytes wait
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "line_model.h"
 #include "media.h"
 #include "memory_port.h"
+#include "own_folder.h"
 #include "station_record.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace line_model;
 
-constexpr std::uint8_t kDle = 0x10;
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kEtx = 0x03;
-constexpr std::uint8_t kEnq = 0x05;
-constexpr std::uint8_t kAck = 0x06;
-constexpr std::uint8_t kNak = 0x15;
-constexpr std::uint8_t kHostNode = 1;
-constexpr std::uint8_t kReplyCommand = 0x4F;
-// The bit of CMD that marks a reply.
-constexpr std::uint8_t kReplyBit = 0x40;
 constexpr int kSendBuffer = 1024;
-// The longest frame a station takes in, undoubled, from DLE STX to its last check byte.
-constexpr std::size_t kLongestFrame = 255;
-// How often a request goes out again on DLE NAK; the DLE NAK after that fails it.
-constexpr int kNakRetries = 3;
-// How often the controller is asked with DLE ENQ for a response that does not come.
-constexpr unsigned kEnqRetries = 3;
-// What the ACK time-out allows beyond the line time of the frame and of the response: the
-// controller's turnaround and the host's own delays.
-constexpr std::uint32_t kResponseAllowanceMs = 30;
-// The line speed of a baud code outside the table.
-constexpr unsigned kFallbackBaud = 9600;
 // What WriteMedia leaves in `lineBytes` when it does not set it.
 constexpr int kUntouched = -77;
 
@@ -126,322 +102,6 @@ void Require(bool condition, const char* what) {
         std::abort();
     }
 }
-
-// The accepted requests, as the protocol's request table lists them. Each address field is one
-// byte below 255, or FF and the value's two bytes; so L, and where a word range read's count
-// stands, follow from the fields the request holds.
-struct Form {
-    std::uint8_t fnc;
-    bool anyCommand;
-    bool levels;          // a level mask and a field per bit set; else file, type, element, sub
-    std::size_t address;  // the address's first byte
-    std::size_t tail;     // the bytes from the end of the address to the trailer
-    bool read;
-    bool countAfterAddress;  // a read's byte count follows the address; else it stands at 9
-};
-
-constexpr Form kForms[] = {
-    {0xA2, false, false, 10, 0, true, false},  {0x01, false, true, 13, 1, true, true},
-    {0xAA, false, false, 10, 2, false, false}, {0x00, false, true, 13, 2, false, false},
-    {0x26, true, true, 9, 4, false, false},
-};
-
-// The offset just past the address of `request`, which holds bytes enough for the longest one.
-std::size_t AddressEnd(const Bytes& request, const Form& form) {
-    std::size_t at = form.address;
-    const auto field = [&] { at += request[at] == 0xFF ? 3 : 1; };
-    if (form.levels) {
-        const std::uint8_t mask = request[at++];
-        for (int level = 0; level < 8; ++level) {
-            if ((mask & (1 << level)) != 0) {
-                field();
-            }
-        }
-    } else {
-        field();
-        ++at;
-        field();
-        field();
-    }
-    return at;
-}
-
-std::size_t CountOffset(const Bytes& request, const Form& form) {
-    return form.countAfterAddress ? AddressEnd(request, form) : 9;
-}
-
-const Form* FindForm(std::uint8_t command, std::uint8_t fnc) {
-    for (const Form& form : kForms) {
-        if (form.fnc == fnc && (form.anyCommand || command == 0x0F)) {
-            return &form;
-        }
-    }
-    return nullptr;
-}
-
-// BCC and CRC-16/ARC over the contents (and ETX for the CRC), bit by bit.
-std::uint8_t Bcc(const std::uint8_t* bytes, std::size_t count) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sum += bytes[i];
-    }
-    return static_cast<std::uint8_t>(-sum);
-}
-
-std::uint16_t Crc(const std::uint8_t* bytes, std::size_t count) {
-    unsigned crc = 0;
-    for (std::size_t i = 0; i <= count; ++i) {
-        crc ^= i < count ? bytes[i] : kEtx;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
-        }
-    }
-    return static_cast<std::uint16_t>(crc);
-}
-
-// A frame as it goes on the line: DLE STX, the contents with each DLE doubled, DLE ETX, check.
-Bytes LineFrame(const Bytes& contents, bool crc) {
-    Bytes line{kDle, kStx};
-    for (const std::uint8_t byte : contents) {
-        line.push_back(byte);
-        if (byte == kDle) {
-            line.push_back(kDle);
-        }
-    }
-    line.push_back(kDle);
-    line.push_back(kEtx);
-    if (crc) {
-        const std::uint16_t check = Crc(contents.data(), contents.size());
-        line.push_back(static_cast<std::uint8_t>(check & 0xFF));
-        line.push_back(static_cast<std::uint8_t>(check >> 8));
-    } else {
-        line.push_back(Bcc(contents.data(), contents.size()));
-    }
-    return line;
-}
-
-// Whether the check and trailer of an undoubled frame hold for its own contents; false for a
-// frame too short to hold DLE STX, the six header bytes, DLE ETX and the check.
-bool CheckHolds(const Bytes& frame, bool crc) {
-    const std::size_t n = crc ? 2 : 1;
-    const std::size_t f = frame.size();
-    if (f < 10 + n || frame[f - n - 2] != kDle || frame[f - n - 1] != kEtx) {
-        return false;
-    }
-    if (crc) {
-        return Crc(&frame[2], f - 6) == (frame[f - 2] | (frame[f - 1] << 8));
-    }
-    return Bcc(&frame[2], f - 5) == frame[f - 1];
-}
-
-// What one more byte off the line completes at a receiving station.
-enum class LineSymbol : std::uint8_t {
-    kNone,          // nothing
-    kAck,           // DLE ACK between frames
-    kNak,           // DLE NAK between frames
-    kEnq,           // DLE ENQ between frames
-    kGoodFrame,     // a frame of sound length whose check is right
-    kRefusedFrame,  // a frame to refuse: spoiled by a stray DLE, too short, too long, check wrong
-};
-
-// A DF1 receiver as the line's rules describe it. Between frames DLE ACK, DLE NAK and DLE ENQ are
-// symbols and DLE STX starts a frame; every other byte is dropped, a DLE too when the byte after
-// it makes none of these, and that byte, when it is a DLE, may start one itself. Inside a frame DLE
-// DLE is one data byte, DLE ETX is followed by the check bytes as they come, DLE STX starts the
-// frame afresh (the old one is lost unanswered), DLE ACK and DLE NAK are an embedded response
-// (reported, and no part of the frame) and a DLE before any other byte spoils the frame.
-class Receiver {
-  public:
-    // The check of the frames that start from now on; a frame begun keeps its own.
-    void ExpectCheck(bool crc) { nextCrc_ = crc; }
-    void Reset() { *this = Receiver{}; }
-    LineSymbol Feed(std::uint8_t byte);
-    // The frame that the last kGoodFrame ended, undoubled: DLE STX to its last check byte.
-    const Bytes& Frame() const { return frame_; }
-
-  private:
-    enum class State : std::uint8_t { kBetween, kBetweenDle, kContents, kContentsDle, kCheck };
-
-    void StartFrame() {
-        frame_ = {kDle, kStx};
-        crc_ = nextCrc_;
-        state_ = State::kContents;
-    }
-
-    bool crc_ = false;
-    bool nextCrc_ = false;
-    State state_ = State::kBetween;
-    Bytes frame_;
-    std::size_t checkToCome_ = 0;
-};
-
-LineSymbol Receiver::Feed(std::uint8_t byte) {
-    switch (state_) {
-        case State::kBetween:
-            if (byte == kDle) {
-                state_ = State::kBetweenDle;
-            }
-            return LineSymbol::kNone;
-        case State::kBetweenDle:
-            state_ = State::kBetween;
-            switch (byte) {
-                case kAck:
-                    return LineSymbol::kAck;
-                case kNak:
-                    return LineSymbol::kNak;
-                case kEnq:
-                    return LineSymbol::kEnq;
-                case kStx:
-                    StartFrame();
-                    return LineSymbol::kNone;
-                case kDle:
-                    state_ = State::kBetweenDle;
-                    return LineSymbol::kNone;
-                default:
-                    return LineSymbol::kNone;
-            }
-        case State::kContents:
-            if (byte == kDle) {
-                state_ = State::kContentsDle;
-            } else {
-                frame_.push_back(byte);
-            }
-            return LineSymbol::kNone;
-        case State::kContentsDle:
-            if (byte == kDle) {
-                frame_.push_back(kDle);
-                state_ = State::kContents;
-                return LineSymbol::kNone;
-            }
-            if (byte == kStx) {
-                StartFrame();
-                return LineSymbol::kNone;
-            }
-            if (byte == kAck || byte == kNak) {
-                state_ = State::kContents;
-                return byte == kAck ? LineSymbol::kAck : LineSymbol::kNak;
-            }
-            if (byte == kEtx) {
-                frame_.insert(frame_.end(), {kDle, kEtx});
-                checkToCome_ = crc_ ? 2 : 1;
-                state_ = State::kCheck;
-                return LineSymbol::kNone;
-            }
-            state_ = State::kBetween;
-            return LineSymbol::kRefusedFrame;
-        case State::kCheck:
-            frame_.push_back(byte);
-            if (--checkToCome_ != 0) {
-                return LineSymbol::kNone;
-            }
-            state_ = State::kBetween;
-            return frame_.size() <= kLongestFrame && CheckHolds(frame_, crc_)
-                       ? LineSymbol::kGoodFrame
-                       : LineSymbol::kRefusedFrame;
-    }
-    return LineSymbol::kNone;
-}
-
-// A request as the host passes it, and what the link must make of it.
-struct Request {
-    std::uint8_t id = 0;
-    const StationRecord* station = nullptr;  // the station file's entry; nullptr for none
-    bool onLine = false;                     // the station has a port slot
-    std::size_t comIndex = 0;                // that slot
-    int passed = 0;                          // the length passed to WriteMedia
-    std::unique_ptr<char[]> buffer;          // the host's buffer: exactly the bytes passed
-    bool family255 = false;                  // refused before anything is reported
-    bool sent = false;                       // accepted: framed and put on the line
-    Bytes frame;                             // the request as it goes on the line, when sent
-    // The reply it asks for; a station that the file does not list answers as node 0 would.
-    std::uint8_t node = 0;
-    std::uint16_t tns = 0;
-    bool crc = false;
-    bool read = false;
-    std::size_t dataLength = 0;  // N for a read
-};
-
-// The contents of the reply to `request` as a controller builds it: DST, SRC, CMD, STS, TNS and
-// the data.
-Bytes ReplyContents(const Request& request, const Bytes& data) {
-    Bytes contents{kHostNode,
-                   request.node,
-                   kReplyCommand,
-                   0,
-                   static_cast<std::uint8_t>(request.tns & 0xFF),
-                   static_cast<std::uint8_t>(request.tns >> 8)};
-    contents.insert(contents.end(), data.begin(), data.end());
-    return contents;
-}
-
-// Whether a good frame is the reply to `request`: to the host, a reply (the reply bit in CMD),
-// from the request's node and with its TNS. The wait passes over every other frame: replies to
-// other requests, frames for other nodes, commands from the controller.
-bool IsThisRequestsReply(const Request& request, const Bytes& frame) {
-    return frame[2] == kHostNode && (frame[4] & kReplyBit) != 0 && frame[3] == request.node &&
-           frame[6] == (request.tns & 0xFF) && frame[7] == (request.tns >> 8);
-}
-
-// The ACK time-out after `characters` went out for `station`: their line time and that of the
-// two-byte response at the station's rate, a character being a start bit, the data bits (8 at
-// most), a parity bit when there is parity and the stop bits; in whole ms rounded up; and the
-// allowance.
-std::uint32_t AckTimeout(std::size_t characters, const StationRecord& station) {
-    const unsigned baud =
-        station.baudCode < kBaudRates.size() ? kBaudRates[station.baudCode] : kFallbackBaud;
-    const unsigned bits = 1 + std::min<unsigned>(station.dataBits, 8) +
-                          (station.parity != 0 ? 1 : 0) + (station.stopBits != 0 ? 2 : 1);
-    const std::uint64_t lineBits = (characters + 2) * bits * 1000u;
-    return static_cast<std::uint32_t>((lineBits + baud - 1) / baud) + kResponseAllowanceMs;
-}
-
-// The data that the frame that ended the wait leaves for ReadMedia, when it passes every test of
-// the reply to `request`; the STS byte for a write.
-std::optional<Bytes> AcceptedData(const Request& request, const Bytes& frame) {
-    const std::size_t n = request.crc ? 2 : 1;
-    const std::size_t f = (request.read ? request.dataLength : 0) + 10 + n;
-    if (frame.size() != f || frame[0] != kDle || frame[1] != kStx || frame[2] != kHostNode ||
-        frame[3] != request.node || frame[4] != kReplyCommand || frame[5] != 0 ||
-        frame[6] != (request.tns & 0xFF) || frame[7] != (request.tns >> 8) ||
-        !CheckHolds(frame, request.crc)) {
-        return std::nullopt;
-    }
-    if (!request.read) {
-        return Bytes{frame[5]};
-    }
-    return Bytes(frame.begin() + 8, frame.begin() + 8 + static_cast<std::ptrdiff_t>(f - n - 10));
-}
-
-// One write that the model expects, at its tick.
-struct Write {
-    std::uint32_t tick;
-    Bytes bytes;
-};
-
-// What the model says the link must do with the bytes it took off the line.
-struct Outcome {
-    std::vector<Write> writes;  // every write on the line, in order, the request first
-    int sendings = 0;           // how often the request went out
-    bool ended = false;         // the wait ended on a reply or on the DLE NAK past the retries
-    std::size_t endedAt = 0;    // the byte taken off the line that ended it
-    std::optional<Bytes> data;  // what ReadMedia hands out, when the reply is accepted
-};
-
-// What the link did in one WriteMedia, as the line saw it.
-struct Observed {
-    bool portOpen = false;  // the station's port was open when the request went out
-    int result = 0;
-    int lineBytes = 0;
-    std::uint32_t elapsed = 0;
-    std::uint32_t start = 0;  // the tick at which WriteMedia was called
-    std::vector<memory_line::Written> written;
-    Bytes consumed;                        // the bytes taken off the line, in order
-    std::vector<memory_line::Read> reads;  // each read, failed ones too
-    std::size_t waits = 0;
-    bool readFailed = false;
-    std::size_t arrivals = 0;   // the pieces still to come on the line when the request went out
-    bool unreadInTime = false;  // bytes that arrived within the time-out were left unread
-};
 
 // The stations of every input: station 0 is the input's own; the others cover the kinds of
 // station that the link treats apart.
@@ -532,12 +192,8 @@ class Session {
 std::uint16_t nextTns = memory_line::kFirstTransactionNumber;
 // The last correct reply built for a request that was sent, for a late reply to it.
 Bytes previousReply;
-// The last response (DLE ACK or DLE NAK) that the link sent on each port slot since it was
-// loaded; 0 before any.
-std::array<std::uint8_t, kPortSlots> lastResponse{};
-// Each port slot's receiver, kept as long as the link is loaded; CloseMedia starts afresh those of
-// the ports it closes, which open again with nothing in their input queues.
-std::array<Receiver, kPortSlots> receivers{};
+// What the model keeps of each port slot for as long as the link is loaded.
+std::array<PortState, kPortSlots> ports{};
 // The ports that CloseMedia closes: COM1 to COM32.
 constexpr std::size_t kClosedByCloseMedia = 32;
 
@@ -587,7 +243,7 @@ void Session::Run() {
                 Require(CloseMedia(unused) == 0, "CloseMedia failed");
                 for (std::size_t com = 0; com < kClosedByCloseMedia; ++com) {
                     Require(!memory_line::IsOpen(com), "CloseMedia left a port open");
-                    receivers[com].Reset();
+                    ports[com].receiver.Reset();
                 }
                 break;
             case 11:
@@ -600,7 +256,7 @@ void Session::Run() {
     }
     CloseMedia(unused);
     for (std::size_t com = 0; com < kClosedByCloseMedia; ++com) {
-        receivers[com].Reset();
+        ports[com].receiver.Reset();
     }
 }
 
@@ -849,110 +505,6 @@ Observed Session::Send(const Request& request) {
     return seen;
 }
 
-// What the link must write and decide, given the reads it made for a request that went out on an
-// open port: their bytes go through the port's receiver, in order, and between them the link asks
-// with DLE ENQ when a response is due. Keeps the port's receiver and last response up to date.
-Outcome PredictOutcome(const Request& request, const Observed& seen) {
-    Outcome outcome;
-    const StationRecord& station = *request.station;
-    const std::uint32_t timeout = station.timeoutMs;
-    const std::uint32_t requestAckTimeout = AckTimeout(request.frame.size(), station);
-    const std::uint32_t enquiryAckTimeout = AckTimeout(2, station);
-    std::uint8_t& last = lastResponse[request.comIndex];
-    Receiver& receiver = receivers[request.comIndex];
-
-    // Ticks are counted from the start of the wait.
-    const auto write = [&](std::uint32_t at, Bytes bytes) {
-        outcome.writes.push_back({seen.start + at, std::move(bytes)});
-    };
-    // The transmitter: whether a response is awaited, since when the line has been quiet, and
-    // the ACK time-out for what was sent last.
-    bool awaiting = false;
-    std::uint32_t quietSince = 0;
-    std::uint32_t ackTimeout = 0;
-    unsigned enquiries = 0;
-    const auto send = [&](std::uint32_t at) {
-        write(at, request.frame);
-        ++outcome.sendings;
-        awaiting = true;
-        quietSince = at;
-        ackTimeout = requestAckTimeout;
-    };
-    // The DLE ENQs due before `until`, each after the line has been quiet for the ACK time-out,
-    // all before the time-out.
-    const auto enquire = [&](std::uint32_t until) {
-        while (awaiting && enquiries < kEnqRetries) {
-            const std::uint32_t due = quietSince + ackTimeout;
-            if (due >= until || due >= timeout) {
-                break;
-            }
-            write(due, {kDle, kEnq});
-            ++enquiries;
-            quietSince = due;
-            ackTimeout = enquiryAckTimeout;
-        }
-    };
-    const auto respond = [&](std::uint32_t at, std::uint8_t symbol) {
-        write(at, {kDle, symbol});
-        last = symbol;
-    };
-    const auto end = [&](std::size_t at, std::optional<Bytes> data) {
-        outcome.ended = true;
-        outcome.endedAt = at;
-        outcome.data = std::move(data);
-    };
-
-    send(0);
-    int naks = 0;
-    std::size_t at = 0;
-    for (const memory_line::Read& read : seen.reads) {
-        const std::uint32_t when = read.tick - seen.start;
-        enquire(when);
-        if (read.count == 0) {
-            break;  // the read failed, and the wait with it
-        }
-        quietSince = when;
-        for (const std::size_t readEnd = at + read.count; at < readEnd; ++at) {
-            switch (receiver.Feed(seen.consumed[at])) {
-                case LineSymbol::kNone:
-                    break;
-                case LineSymbol::kAck:
-                    awaiting = false;
-                    break;
-                case LineSymbol::kNak:
-                    // The controller refused the request: it goes again while retries are left.
-                    if (!outcome.ended) {
-                        if (naks++ < kNakRetries) {
-                            send(when);
-                        } else {
-                            end(at, std::nullopt);
-                        }
-                    }
-                    break;
-                case LineSymbol::kEnq:
-                    write(when, {kDle, last != 0 ? last : kNak});
-                    break;
-                case LineSymbol::kRefusedFrame:
-                    respond(when, kNak);
-                    break;
-                case LineSymbol::kGoodFrame:
-                    respond(when, kAck);
-                    if (!outcome.ended && IsThisRequestsReply(request, receiver.Frame())) {
-                        end(at, AcceptedData(request, receiver.Frame()));
-                    }
-                    break;
-            }
-        }
-        if (outcome.ended) {
-            return outcome;
-        }
-    }
-    if (!seen.readFailed) {
-        enquire(timeout);
-    }
-    return outcome;
-}
-
 // Holds what the link did in one WriteMedia against what the model says it must do.
 void CheckTransaction(const Request& request, const Observed& seen, const Outcome& outcome) {
     Require(seen.result == 0 || seen.result == -1, "WriteMedia returned neither 0 nor -1");
@@ -1037,10 +589,11 @@ void Session::Transaction() {
     if (request.sent) {
         // The link frames the request for the station's check: the frames that start from now
         // on take it, whether or not the port is open.
-        receivers[request.comIndex].ExpectCheck(request.crc);
+        ports[request.comIndex].receiver.ExpectCheck(request.crc);
     }
     const Observed seen = Send(request);
-    const Outcome outcome = seen.portOpen ? PredictOutcome(request, seen) : Outcome{};
+    const Outcome outcome =
+        seen.portOpen ? PredictOutcome(request, seen, ports[request.comIndex]) : Outcome{};
     CheckTransaction(request, seen, outcome);
     CheckHandOut(request, seen.result, outcome);
 }
@@ -1049,14 +602,7 @@ void Session::Transaction() {
 
 // A station folder for "../DF1.cfg"; the process works in its host folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const fs::path root = fs::temp_directory_path() / ("df1-fuzz-link-" + std::to_string(getpid()));
-    fs::create_directories(root / "host");
-    fs::current_path(root / "host");
-    static const fs::path folder = root;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    });
+    WorkInOwnFolder("link", "host");
     return 0;
 }
 

@@ -2,25 +2,21 @@
 // a plain model of the file layout: the outcome, the list it leaves, each entry's fields in the
 // configurator's order, a list line for every entry whatever its codes, and, after a good read,
 // Save writing the same stations back.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "DataUnit.h"
+#include "own_folder.h"
 #include "station_record.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void Require(bool condition, const char* what) {
     if (!condition) {
@@ -52,15 +48,7 @@ std::vector<std::uint8_t> ReadBack(const char* name) {
 
 // A folder of this process's own is the configurator's current folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("df1-fuzz-korvel-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
-    static const fs::path created = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(created, ignored);
-    });
+    WorkInOwnFolder("korvel", {});
     return 0;
 }
 
