@@ -21,13 +21,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$(nproc)" --target drevan media0 df1host plcsim
 bin=$(cd "$build/bin" && pwd)
 
+source scripts/plcsim_control.sh
 station=$(mktemp -d "${TMPDIR:-/tmp}/df1-station-XXXXXX")
-simulators=()
 stop_simulators() {
-  for pid in "${simulators[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_all_plcsims
   rm -rf "$station"
 }
 trap stop_simulators EXIT
@@ -89,19 +86,12 @@ DATA
 start_simulator() {
   local com=$1 family=$2 node=$3 check=$4 baud=$5
   local log="$station/plcsim-COM$com.log"
-  "$bin/plcsim" --link "$station/COM$com" --family "$family" --node "$node" --check "$check" \
-    --baud "$baud" --data "$station/$family.txt" --trace > "$log" 2>&1 &
-  simulators+=($!)
-  local waited=0
-  until grep -q '^plcsim ready' "$log"; do
-    if ! kill -0 "${simulators[-1]}" 2>/dev/null || [ "$waited" -ge 100 ]; then
-      echo "run.sh: plcsim on COM$com did not start:" >&2
-      cat "$log" >&2
-      exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  if ! start_plcsim_process "$bin/plcsim" "$log" --link "$station/COM$com" --family "$family" \
+    --node "$node" --check "$check" --baud "$baud" --data "$station/$family.txt" --trace; then
+    echo "run.sh: plcsim on COM$com did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
   head -n 1 "$log"
 }
 

@@ -32,6 +32,16 @@
 #   --keep           keep the station folders and logs, and say where they are
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The driver passes over a link module that others may write, or one in a folder that others may
+# write: whatever the caller's umask, the station folders laid out here are this user's to change.
+umask 022
+
+usage() {
+  echo "soak.sh: $*" >&2
+  echo "usage: soak.sh [--quick | --long] [--build DIR] [--seed N] [--transactions N]" \
+    "[--seconds S] [--keep]" >&2
+  exit 2
+}
 
 build=build
 mode=quick
@@ -41,6 +51,11 @@ seconds=
 keep=0
 while [ $# -gt 0 ]; do
   case $1 in
+    --build | --seed | --transactions | --seconds)
+      [ $# -ge 2 ] || usage "$1 needs a value"
+      ;;
+  esac
+  case $1 in
     --quick) mode=quick ;;
     --long) mode=long ;;
     --build) build=$2; shift ;;
@@ -48,7 +63,7 @@ while [ $# -gt 0 ]; do
     --transactions) transactions=$2; shift ;;
     --seconds) seconds=$2; shift ;;
     --keep) keep=1 ;;
-    *) echo "soak.sh: unknown argument $1" >&2; exit 2 ;;
+    *) usage "unknown argument $1" ;;
   esac
   shift
 done
@@ -83,12 +98,12 @@ if nm "$bin/df1host" 2>/dev/null | grep __asan_init >/dev/null; then
   sanitized=1
 fi
 
+source scripts/plcsim_control.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/df1-soak-XXXXXX")
-sim_pid=
 host_pid=
 finish() {
   [ -n "$host_pid" ] && kill -TERM "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+  stop_all_plcsims
   if [ "$keep" = 1 ]; then
     echo "soak.sh: logs kept in $work"
   else
@@ -151,24 +166,17 @@ for station in "${stations[@]}"; do
 
   # Delays from 5 ms to one and a half time-outs: about two thirds end within the time-out, the
   # rest come late, within the next transaction's wait, where the next reply queues behind them.
-  "$bin/plcsim" --link "$folder/COM1" --family "$family" --node "$node" --check "$check" \
+  if ! start_plcsim_process "$bin/plcsim" "$folder/plcsim.log" --link "$folder/COM1" \
+    --family "$family" --node "$node" --check "$check" \
     --data "$folder/data.txt" --seed "$((seed + id - 1))" --fault-log "$folder/faults.log" \
     --ack-timeout "$ack_timeout" "${channel[@]}" \
     --drop 2 --corrupt 2 --delay 3 --delay-ms "5-$((3 * timeout / 2))" --no-ack 2 \
     --error-sts 2 --wrong-tns 2 --stale 2 --nak-request 2 --lose-ack 2 \
-    --lose-response 2 --send-command 2 \
-    >"$folder/plcsim.log" 2>&1 &
-  sim_pid=$!
-  waited=0
-  until grep -q '^plcsim ready' "$folder/plcsim.log" 2>/dev/null; do
-    if ! kill -0 "$sim_pid" 2>/dev/null || [ "$waited" -ge 100 ]; then
-      echo "soak.sh: plcsim did not start:" >&2
-      cat "$folder/plcsim.log" >&2
-      exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+    --lose-response 2 --send-command 2; then
+    echo "soak.sh: plcsim did not start:" >&2
+    cat "$folder/plcsim.log" >&2
+    exit 1
+  fi
 
   # shellcheck disable=SC2086
   "$bin/df1host" -C "$folder/host" --json poll "$id" $addresses --interval 0 \
@@ -202,9 +210,7 @@ for station in "${stations[@]}"; do
   host_status=0
   wait "$host_pid" || host_status=$?
   host_pid=
-  kill -TERM "$sim_pid"
-  wait "$sim_pid" || true
-  sim_pid=
+  stop_plcsim "$plcsim_pid"
 
   echo "== station $id: $family, node $node, $check, time-out $timeout ms, embedded responses $embedded, seed $((seed + id - 1)), ${elapsed} s"
   grep '^plcsim faults:' "$folder/plcsim.log" || true
