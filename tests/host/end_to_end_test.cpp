@@ -287,16 +287,21 @@ TEST_F(EndToEnd, ARequestRefusedWithNakIsSentAgain) {
 }
 
 TEST_F(EndToEnd, TheControllersEnqIsAnswered) {
-    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, 300)});
+    // A time-out that three unanswered ENQs would not reach: the trace, not the time, shows that
+    // the host answered.
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, 2000)});
     // Every DLE ACK of the host is lost, so the controller holds the next reply and asks with
-    // DLE ENQ after 100 ms. Answered, the next reply follows at once; unanswered, it would come
-    // only after three ENQs, 400 ms on, past the 300 ms time-out.
+    // DLE ENQ after 100 ms. The host's answer, DLE ACK, settles the reply it asked about.
     PlcSim& sim = Simulate(0, "slc", "bcc", {"N7:0 = 30", "N7:1 = 31", "N7:2 = 32"},
                            {"--lose-ack", "100", "--ack-timeout", "100", "--trace"});
     const ProgramRun run = Host({"read", "1", "N7:0", "N7:1", "N7:2"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "N7:0 = 30\nN7:1 = 31\nN7:2 = 32\n");
-    EXPECT_TRUE(Contains(sim.WaitForLine("ENQ"), "ENQ"));
+    // The first two replies, each held up by its lost ACK while the next request waits.
+    for (int reply = 0; reply < 2; ++reply) {
+        sim.WaitForLine("ENQ 1 of 3");
+        EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "ACK: reply STS 00 TNS")) << "reply " << reply;
+    }
 }
 
 // A reply that comes after its run gave up is never taken for the reply of the next run, which
