@@ -273,8 +273,7 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
         refused_.reset();
     } else {
         SettleRefused();
-        if (forThisNode && settings_.duplicateDetection && lastTaken_ &&
-            *lastTaken_ == MessageId{contents[1], contents[2], Tns(contents)}) {
+        if (forThisNode && IsRepeat(contents)) {
             Trace(
                 "   duplicate: the SRC, CMD and TNS of the last message taken; "
                 "acknowledged and thrown away");
@@ -285,44 +284,66 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
         draw = faults_.Next();
     }
     if (draw.drop) {
-        Trace("   fault: request dropped, no ACK and no reply");
-        FaultDraw dropped;
-        dropped.drop = true;
-        Record(contents, dropped);
+        DropRequest(contents);
         return;
     }
     ReleaseHeld(inNs);
     if (!forThisNode) {
-        if (contents.size() < kHeaderLength) {
-            Trace("   frame too short for a command: acknowledged, not answered");
-        } else {
-            Trace("   addressed to node %u, not to this node %u: acknowledged, not answered",
-                  contents[0], settings_.node);
-        }
-        Record(contents, {});
-        Respond(kAck);
+        PassOver(contents);
         return;
     }
     if (draw.nakRequest && !sentAgain) {
-        Trace("   fault: request taken as corrupted, refused with NAK");
-        refused_ = RefusedRequest{contents, draw};
-        RespondToRequest(kNak, draw.loseResponse);
+        RefuseRequest(contents, draw);
         return;
     }
+    const TakingState state{
+        .sentAgain = sentAgain,
+        .replyNext = queued_.empty() && !(settings_.ackWait && current_),
+        .earlierReply = !lastAnswer_.empty(),
+        .ackWait = settings_.ackWait,
+    };
+    TakeRequest(contents, inNs, FaultsOnTaking(draw, state));
+}
 
+bool Controller::IsRepeat(const std::vector<std::uint8_t>& contents) const {
+    return settings_.duplicateDetection && lastTaken_ &&
+           *lastTaken_ == MessageId{contents[1], contents[2], Tns(contents)};
+}
+
+void Controller::DropRequest(const std::vector<std::uint8_t>& contents) {
+    Trace("   fault: request dropped, no ACK and no reply");
+    FaultDraw dropped;
+    dropped.drop = true;
+    Record(contents, dropped);
+}
+
+void Controller::PassOver(const std::vector<std::uint8_t>& contents) {
+    if (contents.size() < kHeaderLength) {
+        Trace("   frame too short for a command: acknowledged, not answered");
+    } else {
+        Trace("   addressed to node %u, not to this node %u: acknowledged, not answered",
+              contents[0], settings_.node);
+    }
+    Record(contents, {});
+    Respond(kAck);
+}
+
+void Controller::RefuseRequest(const std::vector<std::uint8_t>& contents, const FaultDraw& draw) {
+    Trace("   fault: request taken as corrupted, refused with NAK");
+    refused_ = RefusedRequest{contents, draw};
+    RespondToRequest(kNak, draw.loseResponse);
+}
+
+void Controller::TakeRequest(const std::vector<std::uint8_t>& contents, std::int64_t inNs,
+                             const TakenFaults& faults) {
+    const FaultDraw& draw = faults.applied;
     lastTaken_ = MessageId{contents[1], contents[2], Tns(contents)};
-    // A response is lost once: the one to a request sent again after a lost DLE NAK arrives.
-    const bool loseResponse = draw.loseResponse && !sentAgain && !draw.noAck;
-    draw.loseResponse = draw.loseResponse && (sentAgain || !draw.noAck);
-    // The response rides in the reply only when the reply is the next frame out, at once.
-    draw.embedded = draw.embedded && !draw.noAck && !loseResponse && queued_.empty() &&
-                    !(settings_.ackWait && current_) && !draw.delay && !draw.holdReply;
     if (draw.noAck) {
         Trace("   fault: no DLE ACK for the request");
     } else if (draw.embedded) {
         lastResponse_ = kAck;
     } else {
-        RespondToRequest(kAck, loseResponse);
+        RespondToRequest(kAck, faults.responseLost);
     }
     // The controller answers as the node that the command names: its own, unless it ignores it.
     const std::uint8_t node = contents[0];
@@ -336,8 +357,8 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
         Trace("   %s; reply %s", done.note.c_str(), DescribeFrame(done.reply).c_str());
         answer = std::move(done.reply);
     }
-    const std::vector<std::uint8_t> earlier = std::move(lastAnswer_);
-    lastAnswer_ = BuildFrame(answer, settings_.check);
+    const std::vector<std::uint8_t> earlier =
+        std::exchange(lastAnswer_, BuildFrame(answer, settings_.check));
     if (draw.wrongTns) {
         ChangeTns(answer);
         Trace("   fault: reply sent with TNS %04X", Tns(answer));
@@ -345,11 +366,14 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
     if (draw.corrupt) {
         Trace("   fault: reply goes out with its check corrupted");
     }
-    draw.stale = draw.stale && !earlier.empty();
-    draw.loseAck = draw.loseAck && settings_.ackWait;
-    draw.nakRequest = sentAgain;
     Record(contents, draw);
+    QueueAnswer(contents, answer, earlier, draw, inNs);
+}
 
+void Controller::QueueAnswer(const std::vector<std::uint8_t>& request,
+                             const std::vector<std::uint8_t>& answer,
+                             const std::vector<std::uint8_t>& earlier, const FaultDraw& draw,
+                             std::int64_t inNs) {
     // The reply waits for the program scan that serves it; the request is taken at once.
     const std::int64_t dueNs =
         inNs + (draw.delay ? static_cast<std::int64_t>(draw.delayMs) * kNanosecondsPerMs : 0);
@@ -379,7 +403,7 @@ void Controller::TakeFrame(const std::vector<std::uint8_t>& contents, std::int64
     }
     if (draw.sendCommand) {
         commandTns_ = (commandTns_ + 1) & 0xFFFF;
-        const std::vector<std::uint8_t> command = OwnCommand(contents[1], node, commandTns_);
+        const std::vector<std::uint8_t> command = OwnCommand(request[1], request[0], commandTns_);
         char what[64];
         std::snprintf(what, sizeof what, "command TNS %04X of its own, a typed read of N7:0",
                       commandTns_);

@@ -122,7 +122,29 @@ class Controller {
     std::int64_t TimerDueNs() const;
     void OnTimer();
     void Handle(const Arrival& arrival);
+    // Takes a frame from the host: a request sent again after a refusal, a repeat of the last
+    // message, one for another node or one that the faults drawn for it strike before it is taken,
+    // else a request taken and answered.
     void TakeFrame(const std::vector<std::uint8_t>& contents, std::int64_t inNs);
+    // Whether `contents` repeats the SRC, CMD and TNS of the last message taken.
+    bool IsRepeat(const std::vector<std::uint8_t>& contents) const;
+    // A request lost on the line: neither acknowledged nor answered.
+    void DropRequest(const std::vector<std::uint8_t>& contents);
+    // A frame for another node, or too short for a command: acknowledged, not answered.
+    void PassOver(const std::vector<std::uint8_t>& contents);
+    // A request taken as corrupted: refused with DLE NAK, and kept with the faults drawn for it
+    // until the host sends it again.
+    void RefuseRequest(const std::vector<std::uint8_t>& contents, const FaultDraw& draw);
+    // Acknowledges the request, carries it out and queues what goes out for it, as `faults` have
+    // it.
+    void TakeRequest(const std::vector<std::uint8_t>& contents, std::int64_t inNs,
+                     const TakenFaults& faults);
+    // Queues the reply `answer` to `request`, and ahead of it what the faults send first: the
+    // reply built before, `earlier`, and a command of its own.
+    void QueueAnswer(const std::vector<std::uint8_t>& request,
+                     const std::vector<std::uint8_t>& answer,
+                     const std::vector<std::uint8_t>& earlier, const FaultDraw& draw,
+                     std::int64_t inNs);
     void TakeAck(const Arrival& arrival);
     void TakeNak(const Arrival& arrival);
     void TakeEnq(const Arrival& arrival);

@@ -51,6 +51,23 @@ FaultDraw FaultSource::Next() {
     return draw;
 }
 
+TakenFaults FaultsOnTaking(const FaultDraw& drawn, const TakingState& state) {
+    TakenFaults taken{drawn, false};
+    FaultDraw& applied = taken.applied;
+    // A response is lost once: a request sent again after its DLE NAK was lost loses nothing more,
+    // and a request whose DLE ACK is left out has none to lose.
+    taken.responseLost = drawn.loseResponse && !state.sentAgain && !drawn.noAck;
+    applied.loseResponse = drawn.loseResponse && (state.sentAgain || !drawn.noAck);
+    // The response rides in the reply only when the reply is the next frame out, at once.
+    applied.embedded = drawn.embedded && !drawn.noAck && !taken.responseLost && state.replyNext &&
+                       !drawn.delay && !drawn.holdReply;
+    applied.stale = drawn.stale && state.earlierReply;
+    applied.loseAck = drawn.loseAck && state.ackWait;
+    // A refusal with DLE NAK is counted with its request once that is sent again and taken.
+    applied.nakRequest = state.sentAgain;
+    return taken;
+}
+
 std::vector<std::uint8_t> ErrorReply(const std::vector<std::uint8_t>& request, std::uint8_t node,
                                      std::uint8_t status) {
     std::vector<std::uint8_t> reply = {

@@ -73,6 +73,24 @@ class FaultSource {
     unsigned long drawn_ = 0;
 };
 
+// Where the controller stands as it takes a request, which bounds what the faults drawn for it
+// can do.
+struct TakingState {
+    bool sentAgain = false;  // the request, refused with DLE NAK by a fault, is sent again
+    bool replyNext = false;  // no reply is queued or waits for the host's DLE ACK ahead of its own
+    bool earlierReply = false;  // a reply was built for an earlier request, to go out again
+    bool ackWait = true;        // replies wait for the host's DLE ACK
+};
+
+// The faults that strike a request as the controller takes it.
+struct TakenFaults {
+    FaultDraw applied;          // what the request meets, as counted and logged
+    bool responseLost = false;  // its DLE ACK is lost on the line (DLE ENQ still gets it)
+};
+
+// Of the faults `drawn` for a request, those that strike it when it is taken in `state`.
+TakenFaults FaultsOnTaking(const FaultDraw& drawn, const TakingState& state);
+
 // The reply of a controller that refuses the command `request` (contents from DST on) with
 // `status`: the header alone, and the EXT STS byte after an STS of 0xF0.
 std::vector<std::uint8_t> ErrorReply(const std::vector<std::uint8_t>& request, std::uint8_t node,
