@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs each for a bounded time, starting from the committed seed corpora.
+# Builds the fuzz targets with clang's libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer),
+# the compiler's warnings as errors, and runs each for a bounded time, starting from the committed
+# seed corpora.
 #
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
 #
@@ -12,7 +13,7 @@ top=$(pwd)
 seconds=${1:-60}
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDF1_FUZZ=ON \
-  -DDF1_TESTS=OFF >/dev/null
+  -DDF1_TESTS=OFF -DDF1_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target df1_fuzzers
 
 mkdir -p build-fuzz/crashes

@@ -24,15 +24,9 @@ trap 'rm -f "$log"' EXIT
 for preset in win32 win64; do
   build=$prefix-$preset
   echo "package-windows: building $build"
-  status=0
-  cross_build "$preset" "$build" "$log" || status=$?
-  if [[ $status == 1 ]]; then
+  if ! cross_build "$preset" "$build" "$log"; then
     tail -40 "$log"
     echo "package-windows: the cross build in $build failed" >&2
-    exit 1
-  elif [[ $status == 2 ]]; then
-    grep -A3 "warning:" "$log"
-    echo "package-windows: the compiler warned in $build" >&2
     exit 1
   fi
   zip=dist/df1-$preset.zip

@@ -85,22 +85,13 @@ build() {
 
 started=$SECONDS
 for preset in win64 win32; do
-  status=0
-  cross_build "$preset" "$prefix-$preset" "$work/$preset.log" || status=$?
-  case $status in
-    0)
-      pass "cross build $preset: $(cd "$prefix-$preset/bin" &&
-        echo drevan.dll media0.dll df1host.exe korvel.exe)"
-      ;;
-    1)
-      tail -40 "$work/$preset.log"
-      fail "cross build $preset"
-      ;;
-    *)
-      grep -A3 "warning:" "$work/$preset.log"
-      fail "cross build $preset: the compiler warned"
-      ;;
-  esac
+  if cross_build "$preset" "$prefix-$preset" "$work/$preset.log"; then
+    pass "cross build $preset: $(cd "$prefix-$preset/bin" &&
+      echo drevan.dll media0.dll df1host.exe korvel.exe)"
+  else
+    tail -40 "$work/$preset.log"
+    fail "cross build $preset"
+  fi
 done
 echo "windows: cross builds took $((SECONDS - started)) s"
 [[ $failed == 0 ]] || finish

@@ -7,14 +7,13 @@
 # cross build's bin/.
 package_files=(drevan.dll media0.dll korvel.exe README.txt host/df1host.exe)
 
-# cross_build PRESET DIR LOG: configures DIR from the CMake preset PRESET (win64 or win32) and
-# builds it, with the output of both steps in LOG. Returns 0 when it built without a warning, 1
-# when a step failed and 2 when the compiler warned.
+# cross_build PRESET DIR LOG: configures DIR from the CMake preset PRESET (win64 or win32), with
+# the compiler's warnings as errors, and builds it, with the output of both steps in LOG. False
+# when a step failed, a warning among them.
 cross_build() {
   local preset=$1 dir=$2 log=$3
-  { cmake --preset "$preset" -B "$dir" && cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1 ||
-    return 1
-  ! grep -q "warning:" "$log" || return 2
+  { cmake --preset "$preset" -B "$dir" -DDF1_WERROR=ON && cmake --build "$dir" -j "$(nproc)"; } \
+    >"$log" 2>&1
 }
 
 # pack_station BUILD ZIP: the station folder made of the files that the cross build in BUILD

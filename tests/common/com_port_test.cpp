@@ -50,19 +50,22 @@ TEST(ComPortName, EveryRecordsPortFitsTheLibrariesBuffer) {
     }
 }
 
-// A name that does not fit is not handed out cut short: the buffer holds an empty string.
+// A name that does not fit is not handed out cut short: the buffer holds an empty string. The
+// buffer's size is read at run time: a name that the compiler sees cut short is a warning.
 TEST(ComPortName, ANameThatDoesNotFitLeavesAnEmptyString) {
     char name[8] = "xxxxxxx";
-    EXPECT_FALSE(WindowsComPortName(10, name, sizeof name));
+    volatile std::size_t sizeAtRunTime = sizeof name;
+    const std::size_t size = sizeAtRunTime;
+    EXPECT_FALSE(WindowsComPortName(10, name, size));
     EXPECT_STREQ(name, "");
     std::strcpy(name, "xxxxxxx");
-    EXPECT_FALSE(ComPortLinkName("/srv/df1/", 1, name, sizeof name));
+    EXPECT_FALSE(ComPortLinkName("/srv/df1/", 1, name, size));
     EXPECT_STREQ(name, "");
     std::strcpy(name, "xxxxxxx");
-    EXPECT_FALSE(SystemSerialPortName(100, name, sizeof name));
+    EXPECT_FALSE(SystemSerialPortName(100, name, size));
     EXPECT_STREQ(name, "");
     std::strcpy(name, "xxxxxxx");
-    EXPECT_FALSE(ComPortDevice("/srv/df1/", 1, name, sizeof name));
+    EXPECT_FALSE(ComPortDevice("/srv/df1/", 1, name, size));
     EXPECT_STREQ(name, "");
 }
 
