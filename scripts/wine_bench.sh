@@ -25,22 +25,27 @@ bin=""
 runs=5
 count=60
 baud=19200
+usage() {
+  echo "usage: wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE]" >&2
+  exit 2
+}
 while [[ $# -gt 0 ]]; do
+  [[ $# -ge 2 ]] || usage
   case $1 in
     --bin) bin=$(realpath "$2") ;;
     --runs) runs=$2 ;;
     --count) count=$2 ;;
     --baud) baud=$2 ;;
-    *)
-      echo "usage: wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE]" >&2
-      exit 2
-      ;;
+    *) usage ;;
   esac
   shift 2
 done
 
+source scripts/plcsim_control.sh
 work=$(mktemp -d -t df1-wine-bench.XXXXXX)
+# Whatever fails, no simulator is left running, and the Wine server is stopped after them.
 cleanup() {
+  stop_all_plcsims
   declare -F stop_wine_server >/dev/null && stop_wine_server
   rm -rf "$work"
 }
@@ -89,23 +94,17 @@ run_windows_program "$station/host" 60 "$bin/df1host.exe" make-stations '..\DF1.
 printf '%s\n' "N7:0 = 1234" "T4:0 = 0xE000 1000 500" "N7:1 = 0" >"$wine_dir/data.txt"
 
 # One run of KIND: plcsim paced on COM1, the timer's lines in $wine_dir/KIND.RUN, and plcsim's
-# turnaround in microseconds as the last line.
+# turnaround in microseconds as the last line. plcsim prints its figures as it stops.
 run_once() {
-  local kind=$1 out=$wine_dir/$1.$2 pid tries
-  "$plcsim" --link "$wine_dir/COM1" --family slc --node 1 --check bcc --data "$wine_dir/data.txt" \
-    --baud "$baud" --framing 8N1 --stats >"$wine_dir/plcsim.out" 2>&1 &
-  pid=$!
-  for ((tries = 0; tries < 100; tries++)); do
-    grep -q "plcsim ready" "$wine_dir/plcsim.out" && break
-    sleep 0.1
-  done
+  local kind=$1 out=$wine_dir/$1.$2
+  start_plcsim COM1 --family slc --node 1 --check bcc --data "$wine_dir/data.txt" \
+    --baud "$baud" --framing 8N1 --stats || exit 1
   run_windows_program "$station/host" 300 "$timer" "$kind" "$count" ||
     fail "$kind, run $2: $(cat "$wine_dir/err")"
-  kill -TERM "$pid"
-  wait "$pid"
+  stop_plcsim "$plcsim_pid"
   cp "$wine_dir/out" "$out"
-  sed -n 's/.*turnaround median \([0-9.]*\) us.*/\1/p' "$wine_dir/plcsim.out" >>"$out"
-  [[ $(tail -1 "$out") =~ ^[0-9.]+$ ]] || fail "plcsim printed no turnaround: $(cat "$wine_dir/plcsim.out")"
+  sed -n 's/.*turnaround median \([0-9.]*\) us.*/\1/p' "$wine_dir/COM1.out" >>"$out"
+  [[ $(tail -1 "$out") =~ ^[0-9.]+$ ]] || fail "plcsim printed no turnaround: $(cat "$wine_dir/COM1.out")"
 }
 
 kinds=(read-word read-timer write-word)

@@ -17,8 +17,7 @@ wine_server_pid=""
 wine_arch=""
 wine_label=""
 wine_dir=""
-plcsim_pids=()
-plcsim_ready_fds=()
+source scripts/plcsim_control.sh
 
 # Whether FILE is an ELF file of CLASS (1 for 32-bit, 2 for 64-bit).
 elf_class_is() {
@@ -100,42 +99,13 @@ stop_wine_server() {
 start_plcsim() {
   local port=$1
   shift
-  local fifo=$wine_dir/$port.out fd line=""
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  "$plcsim" --link "$wine_dir/$port" "$@" >"$fifo" 2>"$wine_dir/$port.err" &
-  plcsim_pids+=($!)
-  exec {fd}<"$fifo"
-  # Kept open while plcsim runs, so that it can always write to its standard output.
-  plcsim_ready_fds+=("$fd")
-  if read -r -t 20 -u "$fd" line && [[ $line == "plcsim ready"* ]]; then
-    return 0
-  fi
-  fail "$wine_label: plcsim on $port did not get ready: $(cat "$wine_dir/$port.err")"
+  start_plcsim_process "$plcsim" "$wine_dir/$port.out" --link "$wine_dir/$port" "$@" && return 0
+  fail "$wine_label: plcsim on $port did not get ready: $(cat "$wine_dir/$port.out")"
   return 1
 }
 
-# Asks each plcsim to stop, which removes its link, and gives it five seconds to do so.
-stop_plcsims() {
-  local pid fd tries
-  for pid in "${plcsim_pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((tries = 0; tries < 50; tries++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  for fd in "${plcsim_ready_fds[@]}"; do
-    exec {fd}<&-
-  done
-  plcsim_pids=()
-  plcsim_ready_fds=()
-}
-
 stop_wine_checks() {
-  stop_plcsims
+  stop_all_plcsims
   stop_wine_server
 }
 
@@ -299,7 +269,7 @@ run_wine_checks() {
     win64) compiler=x86_64-w64-mingw32-g++ ;;
     win32) compiler=i686-w64-mingw32-g++ ;;
   esac
-  if ! "$compiler" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -static \
+  if ! "$compiler" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -Werror -static \
     tests/windows/bind_names.cpp -o "$wine_dir/bind_names.exe"; then
     fail "$wine_label: bind_names.exe could not be built"
     return
