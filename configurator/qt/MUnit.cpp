@@ -49,6 +49,15 @@ TForm1::TForm1(QWidget* parent)
     setTabOrder(Button4, Button5);
     setTabOrder(Button5, Button6);
 
+    listWindow_ = {
+        this,
+        [](void* form) { return static_cast<TForm1*>(form)->SelectedLine(); },
+        [](void* form) { static_cast<TForm1*>(form)->PLCList->clear(); },
+        [](void* form) { static_cast<TForm1*>(form)->RefreshList(); },
+        [](void* form) { static_cast<TForm1*>(form)->Form2->ShowAddForm(); },
+        [](void* form, const char* text) { static_cast<TForm1*>(form)->ShowMessage(text); },
+        [](void* form, FileStatus status) { static_cast<TForm1*>(form)->ShowFileError(status); },
+    };
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(PLCList, &QListWidget::doubleClicked, this, &TForm1::PLCListDblClick);
@@ -77,28 +86,11 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
-    // The count byte of "DF1.cfg" holds at most 255 stations: the count must not wrap.
-    if (stationList.size() >= kMaxStations) {
-        ShowMessage(kListFull);
-        return;
-    }
-    const auto index = static_cast<std::uint8_t>(stationList.size());
-    AppendStation(NewStation(index));
-    addingStation = true;
-    currentIndex = index;
-    Form2->ShowAddForm();
-    RefreshList();
+    AddCommand(listWindow_);
 }
 
 void TForm1::Button2Click() {
-    const std::optional<std::uint8_t> line = SelectedLine();
-    if (stationCount == 0 || !line) {
-        return;
-    }
-    addingStation = false;
-    currentIndex = *line;
-    Form2->ShowAddForm();
-    RefreshList();
+    EditCommand(listWindow_);
 }
 
 void TForm1::PLCListDblClick() {
@@ -106,43 +98,19 @@ void TForm1::PLCListDblClick() {
 }
 
 void TForm1::Button3Click() {
-    const std::optional<std::uint8_t> line = SelectedLine();
-    if (stationCount == 0 || !line) {
-        return;
-    }
-    currentIndex = *line;
-    RemoveStation(currentIndex);
-    RefreshList();
+    DeleteCommand(listWindow_);
 }
 
 void TForm1::Button6Click() {
-    ClearStations();
-    PLCList->clear();
+    ClearCommand(listWindow_);
 }
 
 void TForm1::Button5Click() {
-    PLCList->clear();
-    const FileStatus status = ReadStationFile();
-    // Also after a failure the list box shows what the list holds: the list before the command,
-    // or the stations read completely, which a following Save would write.
-    RefreshList();
-    if (status != kFileDone) {
-        ShowFileError(status);
-    }
+    ReadCommand(listWindow_);
 }
 
 void TForm1::Button4Click() {
-    if (stationCount == 0) {
-        ShowMessage(kNothingToSave);
-        return;
-    }
-    if (HasDuplicateIds()) {
-        ShowMessage(kDuplicateIds);
-        return;
-    }
-    if (const FileStatus status = SaveStationFile(); status != kFileDone) {
-        ShowFileError(status);
-    }
+    SaveCommand(listWindow_);
 }
 
 void TForm1::RefreshList() {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "DataUnit.h"
+#include "ListCommands.h"
 
 class QApplication;
 class QLabel;
@@ -47,6 +48,8 @@ class TForm1 : public QWidget {
     QPushButton* Button4;
     QStatusBar* StatusBar1;
     TForm2* Form2;
+    // The list commands' view of this window.
+    ListWindow listWindow_{};
 };
 
 // Starts the program on `application`: sets the application title, creates the main window and

@@ -9,6 +9,7 @@
 #include "ControlIds.h"
 #include "DataUnit.h"
 #include "FormStyle.h"
+#include "ListCommands.h"
 
 TForm1 Form1{};
 
@@ -88,29 +89,23 @@ void FormCreate() {
                  reinterpret_cast<LPARAM>(notice.c_str()));
 }
 
+// The list commands' view of the main window.
+const ListWindow kListWindow{
+    nullptr,
+    [](void*) { return SelectedLine(); },
+    [](void*) { SendMessageW(Form1.PLCList, LB_RESETCONTENT, 0, 0); },
+    [](void*) { RefreshList(); },
+    [](void*) { ShowAddForm(); },
+    [](void*, const char* text) { ShowMessage(text); },
+    [](void*, FileStatus status) { ShowFileError(status); },
+};
+
 void Button1Click() {
-    // The count byte of "DF1.cfg" holds at most 255 stations: the count must not wrap.
-    if (stationList.size() >= kMaxStations) {
-        ShowMessage(kListFull);
-        return;
-    }
-    const auto index = static_cast<std::uint8_t>(stationList.size());
-    AppendStation(NewStation(index));
-    addingStation = true;
-    currentIndex = index;
-    ShowAddForm();
-    RefreshList();
+    AddCommand(kListWindow);
 }
 
 void Button2Click() {
-    const std::optional<std::uint8_t> line = SelectedLine();
-    if (stationCount == 0 || !line) {
-        return;
-    }
-    addingStation = false;
-    currentIndex = *line;
-    ShowAddForm();
-    RefreshList();
+    EditCommand(kListWindow);
 }
 
 void PLCListDblClick() {
@@ -118,43 +113,19 @@ void PLCListDblClick() {
 }
 
 void Button3Click() {
-    const std::optional<std::uint8_t> line = SelectedLine();
-    if (stationCount == 0 || !line) {
-        return;
-    }
-    currentIndex = *line;
-    RemoveStation(currentIndex);
-    RefreshList();
+    DeleteCommand(kListWindow);
 }
 
 void Button6Click() {
-    ClearStations();
-    SendMessageW(Form1.PLCList, LB_RESETCONTENT, 0, 0);
+    ClearCommand(kListWindow);
 }
 
 void Button5Click() {
-    SendMessageW(Form1.PLCList, LB_RESETCONTENT, 0, 0);
-    const FileStatus status = ReadStationFile();
-    // Also after a failure the list box shows what the list holds: the list before the command,
-    // or the stations read completely, which a following Save would write.
-    RefreshList();
-    if (status != kFileDone) {
-        ShowFileError(status);
-    }
+    ReadCommand(kListWindow);
 }
 
 void Button4Click() {
-    if (stationCount == 0) {
-        ShowMessage(kNothingToSave);
-        return;
-    }
-    if (HasDuplicateIds()) {
-        ShowMessage(kDuplicateIds);
-        return;
-    }
-    if (const FileStatus status = SaveStationFile(); status != kFileDone) {
-        ShowFileError(status);
-    }
+    SaveCommand(kListWindow);
 }
 
 struct CommandHandler {
