@@ -33,11 +33,11 @@ constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
 
 // The up-down beside the node address's edit box, which shows its position.
 constexpr DWORD kUpDownStyle = WS_TABSTOP | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
-constexpr ControlSpec kUpDown{kPLCAddrPos, UPDOWN_CLASSW, kUpDownStyle, 0, 183, 179, 12, 21};
+constexpr ControlLayout kUpDown{kPLCAddrPos, UPDOWN_CLASSW, kUpDownStyle, 0, 183, 179, 12, 21};
 
 struct Form2Control {
     HWND TForm2::*field;
-    ControlSpec spec;
+    ControlLayout layout;
 };
 
 // The controls that take the focus, in the order that Tab visits them, then the labels and the
@@ -236,7 +236,7 @@ void CreateForm2(HWND owner) {
                                    owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     for (const Form2Control& control : kForm2Controls) {
         Form2.*control.field =
-            PlaceControl(Form2.handle, control.spec,
+            PlaceControl(Form2.handle, control.layout,
                          control.field == &TForm2::Label0 ? BoldWindowFont() : WindowFont());
     }
     const std::pair<HWND, std::vector<std::string>> lists[] = {

@@ -47,11 +47,12 @@ HFONT ListFont() {
     return font;
 }
 
-HWND PlaceControl(HWND parent, const ControlSpec& spec, HFONT font) {
+HWND PlaceControl(HWND parent, const ControlLayout& layout, HFONT font) {
     const HWND control = CreateWindowExW(
-        spec.exStyle, spec.windowClass, L"", WS_CHILD | WS_VISIBLE | spec.style, Scaled(spec.left),
-        Scaled(spec.top), Scaled(spec.width), Scaled(spec.height), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), GetModuleHandleW(nullptr), nullptr);
+        layout.exStyle, layout.windowClass, L"", WS_CHILD | WS_VISIBLE | layout.style,
+        Scaled(layout.left), Scaled(layout.top), Scaled(layout.width), Scaled(layout.height),
+        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), GetModuleHandleW(nullptr),
+        nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }

@@ -29,7 +29,7 @@ HFONT BoldWindowFont();
 HFONT ListFont();
 
 // One control of a window: its place in pixels at 96 DPI within the client area.
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const wchar_t* windowClass;
     DWORD style;
@@ -40,8 +40,8 @@ struct ControlSpec {
     int height;
 };
 
-// Creates the control of `spec` as a visible child of `parent`, with `font`.
-HWND PlaceControl(HWND parent, const ControlSpec& spec, HFONT font);
+// Creates the control that `layout` describes as a visible child of `parent`, with `font`.
+HWND PlaceControl(HWND parent, const ControlLayout& layout, HFONT font);
 
 // Sets a label's text and sizes the label to it, as labels size themselves.
 void SetLabelText(HWND label, std::wstring_view text);

@@ -23,7 +23,7 @@ constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
 
 struct Form1Control {
     HWND TForm1::*field;
-    ControlSpec spec;
+    ControlLayout layout;
 };
 
 // In the order that Tab visits them: the list, then Add, Edit, Delete, Save, Read, Clear. The
@@ -193,7 +193,7 @@ void CreateForm1() {
     CenterOn(Form1.handle, workArea);
     for (const Form1Control& control : kForm1Controls) {
         Form1.*control.field =
-            PlaceControl(Form1.handle, control.spec,
+            PlaceControl(Form1.handle, control.layout,
                          control.field == &TForm1::PLCList ? ListFont() : WindowFont());
     }
     SendMessageW(Form1.PLCList, LB_SETITEMHEIGHT, 0, Scaled(kListItemHeight));
