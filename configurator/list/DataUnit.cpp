@@ -70,7 +70,7 @@ StationEntry EntryOf(const StationRecord& record) {
         .baudCode = record.baudCode,
         .parity = record.parity,
         .dataBits = record.dataBits,
-        .stopBits = static_cast<std::uint8_t>(record.stopBits == kOneStopBitCode ? 1 : 2),
+        .stopBits = StopBitsCount(record.stopBits),
         .timeoutMs = record.timeoutMs,
         .plcAddress = record.plcAddress,
         .plcFamily = record.plcFamily,
