@@ -93,6 +93,14 @@ inline constexpr PortStopBits PortStopBitsFor(std::uint8_t code) {
 #endif
 }
 
+// The bits that one character takes on the station's line: a start bit, the data bits (8 at
+// most), the parity bit if any and the stop bits. The link's ACK time-out and df1host's line-time
+// bounds count characters by it.
+inline constexpr unsigned CharacterBits(const StationRecord& station) {
+    const unsigned dataBits = station.dataBits < 8 ? station.dataBits : 8;
+    return 1 + dataBits + (station.parity != 0 ? 1 : 0) + StopBitsCount(station.stopBits);
+}
+
 // A new station: the settings that the configurator's Add proposes, and that df1host's station
 // settings start from. The station ID is the caller's to set.
 inline constexpr StationRecord kNewStation{

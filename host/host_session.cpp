@@ -148,6 +148,8 @@ std::string HostSession::Open(const std::string& driverPath) {
     if (const char* missing = BindAll(linkHandle_, link_)) {
         return "the link module " + linkPath + " lacks the export " + missing;
     }
+    readDiagnostics_ = reinterpret_cast<ReadMediaDiagnosticsExport>(
+        FindExport(linkHandle_, export_name::kReadMediaDiagnostics));
     const int mediaOpened = link_.openMedia(linkArgument_);
     Say("OpenMedia = %d", mediaOpened);
     open_ = true;
@@ -178,6 +180,52 @@ std::optional<StationRecord> HostSession::StationInFile(std::uint8_t station) co
         return std::nullopt;
     }
     return found->second;
+}
+
+FrameExchange HostSession::Exchange(const std::vector<char>& requestFrame) {
+    FrameExchange exchange;
+    std::vector<char> request = requestFrame;
+    const auto started = std::chrono::steady_clock::now();
+    exchange.written = link_.writeMedia(linkArgument_, request.data(),
+                                        static_cast<int>(request.size()), exchange.lineBytes);
+    exchange.elapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count());
+    Say("  WriteMedia = %d: %d bytes on the line, %ld ms", exchange.written, exchange.lineBytes,
+        exchange.elapsedMs);
+    if (exchange.written != 0) {
+        return exchange;
+    }
+    int replyCount = 0;
+    exchange.read = link_.readMedia(linkArgument_, replyBuffer_.data(),
+                                    static_cast<int>(replyBuffer_.size()), replyCount);
+    const bool countFits = replyCount >= 0 && replyCount <= kLongestReplyData;
+    Say("  ReadMedia = %d: count %d: %s", exchange.read, replyCount,
+        countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
+    if (exchange.read == 0 && countFits) {
+        exchange.reply.assign(replyBuffer_.begin(), replyBuffer_.begin() + replyCount);
+    } else if (exchange.read == 0) {
+        exchange.read = -1;
+    }
+    return exchange;
+}
+
+const MediaDiagnostics* HostSession::Diagnostics() {
+    if (readDiagnostics_ == nullptr) {
+        return nullptr;
+    }
+    if (!diagnostics_) {
+        diagnostics_ = std::make_unique<MediaDiagnostics>();
+    }
+    int copied = 0;
+    const int result = readDiagnostics_(linkArgument_, reinterpret_cast<char*>(diagnostics_.get()),
+                                        static_cast<int>(sizeof(MediaDiagnostics)), copied);
+    if (result != 0 || copied != static_cast<int>(sizeof(MediaDiagnostics)) ||
+        diagnostics_->version != kMediaDiagnosticsVersion ||
+        diagnostics_->size != sizeof(MediaDiagnostics)) {
+        return nullptr;
+    }
+    return diagnostics_.get();
 }
 
 ItemOutcome HostSession::Run(const Item& item) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "export_types.h"
 #include "failure_text.h"
 #include "host.h"
+#include "media_diagnostics.h"
 #include "station_record.h"
 
 // One data item to read or write.
@@ -38,6 +40,15 @@ struct ItemOutcome {
     double milliseconds = 0;  // from Set_yyy to the end of the last step run
 };
 
+// WriteMedia and ReadMedia for a RequestFrame that df1host built itself.
+struct FrameExchange {
+    int written = -1;  // WriteMedia's result
+    int lineBytes = kNotWritten;
+    long elapsedMs = 0;               // how long WriteMedia took
+    int read = -1;                    // ReadMedia's result, when WriteMedia succeeded
+    std::vector<std::uint8_t> reply;  // what ReadMedia handed out
+};
+
 class HostSession {
   public:
     // `steps`, when given, receives one line for every call and its results.
@@ -54,18 +65,31 @@ class HostSession {
     // Runs one item's five steps; stops at the first that fails.
     ItemOutcome Run(const Item& item);
 
+    // WriteMedia with `requestFrame` as it stands, then, when that succeeded, ReadMedia: for a
+    // request that the driver does not build (diagnostic status).
+    FrameExchange Exchange(const std::vector<char>& requestFrame);
+
+    // The link module's diagnostic record as it stands now; nullptr when the link module does not
+    // export it or writes a version or size that this df1host does not read. Valid until the next
+    // call.
+    const MediaDiagnostics* Diagnostics();
+
+    // The station as "../DF1.cfg" holds it, read when the session opened.
+    std::optional<StationRecord> StationInFile(std::uint8_t station) const;
+
     // CloseMedia and Close_yyy, once; the destructor runs them if they have not run.
     void Close();
 
   private:
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    std::optional<StationRecord> StationInFile(std::uint8_t station) const;
 
     std::FILE* steps_;
     void* driverHandle_ = nullptr;
     void* linkHandle_ = nullptr;
     DriverExports driver_;
     LinkExports link_;
+    ReadMediaDiagnosticsExport readDiagnostics_ = nullptr;  // nullptr when not exported
+    std::unique_ptr<MediaDiagnostics> diagnostics_;
     long linkArgument_ = 0;  // the link module's first argument, which it never reads
     bool open_ = false;
     int linkModuleNumber_ = -1;

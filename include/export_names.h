@@ -21,11 +21,18 @@ inline constexpr char kStartMedia[] = "_Z10StartMediaRl";
 inline constexpr char kStopMedia[] = "_Z9StopMediaRl";
 inline constexpr char kWriteMedia[] = "_Z10WriteMediaRlPciRi";
 inline constexpr char kReadMedia[] = "_Z9ReadMediaRlPciRi";
+// For tools beside the host's six (media_diagnostics.h); the host never binds it.
+inline constexpr char kReadMediaDiagnostics[] = "_Z20ReadMediaDiagnosticsRlPciRi";
 
-// Everything each library exports.
+// The exports that the host binds, in each library.
 inline constexpr const char* kDriver[] = {kOpenYyy,  kCloseYyy, kSetYyy,
                                           kCheckYyy, kGetYyy,   kZCompareYyy};
 inline constexpr const char* kLink[] = {kOpenMedia, kCloseMedia, kStartMedia,
                                         kStopMedia, kWriteMedia, kReadMedia};
+
+// Everything the link module exports: the host's six and the one for tools.
+inline constexpr const char* kLinkExported[] = {kOpenMedia,           kCloseMedia, kStartMedia,
+                                                kStopMedia,           kWriteMedia, kReadMedia,
+                                                kReadMediaDiagnostics};
 
 }  // namespace export_name

@@ -6,6 +6,7 @@
 #include "export_names.h"
 #include "host.h"
 #include "media.h"
+#include "media_diagnostics.h"
 
 // The driver's exports.
 struct DriverExports {
@@ -26,6 +27,10 @@ struct LinkExports {
     decltype(&WriteMedia) writeMedia = nullptr;
     decltype(&ReadMedia) readMedia = nullptr;
 };
+
+// The link module's export for tools, bound under export_name::kReadMediaDiagnostics by a tool
+// that asks for it; the host binds only LinkExports.
+using ReadMediaDiagnosticsExport = decltype(&ReadMediaDiagnostics);
 
 // Calls `bind(name, pointer)` for every export, in the order of export_name::kDriver: `name` is
 // the decorated name and `pointer` a reference to the member that the export is bound to, of the

@@ -26,3 +26,12 @@ int ReadMedia(long& unused, char* replyData, int unusedSize, int& replyCount);
 
 // The most bytes that ReadMedia writes: a reply's data, counted in one byte.
 inline constexpr int kLongestReplyData = 255;
+
+// Beside the driver's five requests the link module frames one that a tool builds itself: PCCC
+// diagnostic status, CMD 0x06 FNC 0x03 with no data, in a RequestFrame laid out as the driver's
+// are (byte 0 the station, CMD at kRequestCmdOffset, FNC at kRequestFncOffset) and 9 bytes long.
+// Its reply, CMD 0x46, carries a data block whose length the controller chooses: ReadMedia hands
+// out all of it, whatever its length, as long as the reply fits a frame.
+inline constexpr unsigned char kDiagnosticCommand = 0x06;
+inline constexpr unsigned char kFncDiagnosticStatus = 0x03;
+inline constexpr int kDiagnosticStatusRequestLength = 9;

@@ -84,9 +84,7 @@ void FillHeader(std::uint8_t* frame, std::uint8_t destination, std::uint16_t tns
 // The time that `characters` take on the station's line, in whole milliseconds rounded up: a
 // start bit, the data bits, the parity bit if any and the stop bits each.
 std::uint32_t LineTimeMs(std::size_t characters, const StationRecord& station) {
-    const std::uint32_t dataBits = std::min<std::uint32_t>(station.dataBits, 8);
-    const std::uint32_t bits =
-        1 + dataBits + (station.parity != 0 ? 1 : 0) + StopBitsCount(station.stopBits);
+    const std::uint32_t bits = CharacterBits(station);
     const std::uint32_t baud = BaudFromCode(station.baudCode);
     const auto lineBits = static_cast<std::uint32_t>(characters) * bits * kMillisecondsPerSecond;
     return (lineBits + baud - 1) / baud;
