@@ -37,6 +37,12 @@ inline constexpr std::uint8_t kFamilyPlc5 = 2;
 inline constexpr std::array<unsigned, 10> kBaudRates{300,  600,   1200,  2400,  4800,
                                                      9600, 19200, 38400, 57600, 115200};
 
+// The line speed for a station's `baudCode`: 9600 for a code outside the table, the rate at which
+// the link module opens such a station's port.
+inline constexpr unsigned BaudFromCode(std::uint8_t baudCode) {
+    return baudCode < kBaudRates.size() ? kBaudRates[baudCode] : 9600;
+}
+
 // The `stopBits` codes: the Windows platform's own codes for the line setting. The configurator
 // writes 0 and 2 only. Where a code is shown or counted as a number of stop bits (the
 // configurator's list, the list line, the link's character time), every code but 0 counts as two

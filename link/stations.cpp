@@ -13,7 +13,6 @@ namespace {
 // 255 in the station's place of a RequestFrame whose address it refused (kRefusedMark), so such a
 // frame finds no station and WriteMedia fails it before anything goes on the line.
 constexpr std::size_t kStationEntries = kRefusedMark;
-constexpr unsigned kDefaultBaudRate = 9600;
 
 StationRecord stationTable[kStationEntries];
 // Which entries the station file filled: an entry it did not fill is all zero, and a request for
@@ -32,10 +31,6 @@ void OpenStationPort(const StationRecord& record) {
 }
 
 }  // namespace
-
-unsigned BaudFromCode(std::uint8_t baudCode) {
-    return baudCode < kBaudRates.size() ? kBaudRates[baudCode] : kDefaultBaudRate;
-}
 
 int LoadStations() {
     return LoadStationFile(kStationFilePath, {stationTable, stationListed, kStationEntries},

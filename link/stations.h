@@ -12,6 +12,3 @@ int LoadStations();
 
 // The station that the station file listed under `stationId`, or nullptr for one it did not list.
 const StationRecord* FindStation(std::uint8_t stationId);
-
-// The line speed for a station's `baudCode`; 9600 for a code outside the table.
-unsigned BaudFromCode(std::uint8_t baudCode);
