@@ -353,7 +353,7 @@ void Controller::TakeRequest(const std::vector<std::uint8_t>& contents, std::int
         answer = ErrorReply(contents, node, draw.status);
         Trace("   fault: command refused; reply %s", DescribeFrame(answer).c_str());
     } else {
-        Answer done = AnswerRequest(table_, node, contents);
+        Answer done = AnswerRequest(table_, node, settings_.diagnostic, contents);
         Trace("   %s; reply %s", done.note.c_str(), DescribeFrame(done.reply).c_str());
         answer = std::move(done.reply);
     }

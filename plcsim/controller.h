@@ -35,6 +35,7 @@
 
 #include "data_table.h"
 #include "df1_line.h"
+#include "diagnostic_status.h"
 #include "faults.h"
 #include "line_settings.h"
 #include "pty_line.h"
@@ -60,6 +61,8 @@ struct ControllerSettings {
     bool nak = true;
     unsigned ackTimeoutMs = 1000;
     FaultRates faults;
+    // What the reply to diagnostic status reports.
+    DiagnosticSettings diagnostic;
 };
 
 class Controller {

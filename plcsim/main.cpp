@@ -1,14 +1,24 @@
 // plcsim: one controller on a pseudo-terminal, answering a DF1 host as a MicroLogix, SLC 5/0x
 // or PLC-5 would.
 //
-//   plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check-node] [--check bcc|crc]
-//          [--data FILE] [--baud RATE] [--framing 8N1] [--trace] [--stats]
+//   plcsim --link PATH [--family micrologix|slc|plc5] [--model NAME] [--mode NAME]
+//          [--major-fault WORD] [--node N] [--check-node] [--check bcc|crc] [--data FILE] [--baud
+//          RATE] [--framing 8N1] [--trace] [--stats]
 //          [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait] [--no-nak]
 //          [--embedded-responses]
 //          [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]
 //          [--hold-reply PCT] [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT] [--stale PCT]
 //          [--nak-request PCT] [--lose-ack PCT] [--lose-response PCT] [--send-command PCT]
 //          [--fault-requests N|FIRST-LAST] [--fault-log FILE]
+//
+// --model is the controller that the reply to diagnostic status (CMD 06, FNC 03) describes, in
+// the layout and with the codes that the DF1 Protocol and Command Set Reference Manual gives it
+// (diagnostic_status.h); it sets the family, and each family has a model of its own without it.
+// slc5/05 stands for a controller that the manual's 1996 tables do not list: its processor type
+// code is one those tables lack, chosen for plcsim, not the real one. The model none refuses the
+// command with STS 10, as a controller without it would. --mode is the processor mode the reply
+// reports, by the model's own table; --major-fault the SLC's major error word, or for the PLC-5
+// its major fault bit when not 0.
 //
 // It prints "plcsim ready: ..." on standard output once the link is in place, and runs until it
 // is sent SIGTERM or SIGINT, when it removes the link.
@@ -69,6 +79,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +87,7 @@
 #include "controller.h"
 #include "data_table.h"
 #include "df1_line.h"
+#include "diagnostic_status.h"
 #include "faults.h"
 #include "pty_line.h"
 
@@ -86,7 +98,8 @@ using plcsim::CheckKind;
 constexpr int kUsageError = 2;
 
 const char kUsage[] =
-    "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--node N] [--check-node]\n"
+    "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--model NAME] [--mode NAME]\n"
+    "              [--major-fault WORD] [--node N] [--check-node]\n"
     "              [--check bcc|crc] [--data FILE] [--baud RATE] [--framing 8N1] [--trace]\n"
     "              [--stats] [--ack-timeout MS] [--no-duplicate-detection] [--no-ack-wait]\n"
     "              [--no-nak] [--embedded-responses]\n"
@@ -94,6 +107,20 @@ const char kUsage[] =
     "              [--hold-reply PCT] [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT]\n"
     "              [--stale PCT] [--nak-request PCT] [--lose-ack PCT] [--lose-response PCT]\n"
     "              [--send-command PCT] [--fault-requests N|FIRST-LAST] [--fault-log FILE]\n"
+    "  --model NAME              the controller that diagnostic status (CMD 06 FNC 03) describes:\n"
+    "                            micrologix1000, slc5/01, slc5/02, slc5/03, slc5/04, slc5/05,\n"
+    "                            plc5/40e, or none, which refuses the command with STS 10. It\n"
+    "                            sets the family; by default the family's own: micrologix1000,\n"
+    "                            slc5/03 or plc5/40e. slc5/05 reports processor type 7E, a code\n"
+    "                            the manual's 1996 tables lack, chosen for plcsim: not the real\n"
+    "                            SLC 5/05's\n"
+    "  --mode NAME               the processor mode it reports, as the model's table names it:\n"
+    "                            program, run, remote-program, remote-run (slc5/03 to 5/05\n"
+    "                            and plc5/40e), remote-test (plc5/40e); slc5/01 and 5/02 have\n"
+    "                            program and run, micrologix1000 remote-program and run.\n"
+    "                            Default remote-run, or run for a model without it\n"
+    "  --major-fault WORD        the major error word it reports, 0 to 0xFFFF (decimal or 0x\n"
+    "                            hex); for plc5/40e, the major fault bit when not 0 (default 0)\n"
     "  --check-node              answer only frames for --node, as a station behind a DH-485 or\n"
     "                            DH+ interface module; a MicroLogix or SLC 5/0x on its own line\n"
     "                            answers any node, with DST and SRC exchanged (plc5 always "
@@ -140,6 +167,8 @@ const char kUsage[] =
 struct Options {
     std::string link;
     plcsim::Family family = plcsim::Family::kSlc;
+    std::optional<plcsim::Family> familyGiven;
+    std::string_view modeName;
     bool checkNode = false;
     std::string dataFile;
     bool stats = false;
@@ -174,6 +203,59 @@ void ParseFraming(std::string_view text, Options& options) {
     line.dataBits = static_cast<unsigned>(text[0] - '0');
     line.parity = text[1];
     line.stopBits = static_cast<unsigned>(text[2] - '0');
+}
+
+// A 16-bit word: decimal, or hexadecimal after 0x.
+unsigned Word(std::string_view option, std::string_view text) {
+    unsigned value = 0;
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        value > 0xFFFF) {
+        UsageError(std::string(option) +
+                   " takes a word from 0 to 65535 or 0x0000 to 0xFFFF, not '" + std::string(text) +
+                   "'");
+    }
+    return value;
+}
+
+// The model fixes the family: --family may only repeat it. Without --model, the family's own
+// model; the mode is looked up in the model's table.
+void ResolveModel(Options& options) {
+    plcsim::DiagnosticSettings& diagnostic = options.controller.diagnostic;
+    if (diagnostic.model != nullptr && diagnostic.model->family) {
+        const plcsim::Family family = *diagnostic.model->family;
+        if (options.familyGiven && *options.familyGiven != family) {
+            UsageError(std::string("--model ") + diagnostic.model->name + " is of the family " +
+                       plcsim::FamilyName(family) + ", not " +
+                       plcsim::FamilyName(*options.familyGiven));
+        }
+        options.family = family;
+    } else if (options.familyGiven) {
+        options.family = *options.familyGiven;
+    }
+    if (diagnostic.model == nullptr) {
+        diagnostic.model = &plcsim::DefaultModel(options.family);
+    }
+    const plcsim::Model& model = *diagnostic.model;
+    if (options.modeName.empty()) {
+        diagnostic.mode = &plcsim::DefaultMode(model);
+        return;
+    }
+    diagnostic.mode = plcsim::FindMode(model, options.modeName);
+    if (diagnostic.mode == nullptr) {
+        UsageError(model.modes.empty() ? std::string("--mode: the model ") + model.name +
+                                             " answers no diagnostic status, so reports no mode"
+                                       : std::string("--mode: the model ") + model.name +
+                                             " reports no mode '" + std::string(options.modeName) +
+                                             "'; its modes are " + plcsim::ModeNames(model));
+    }
 }
 
 // The options that take no value; false when `option` is none of them.
@@ -228,7 +310,17 @@ Options ParseOptions(int argc, char** argv) {
             if (!family) {
                 UsageError("--family is micrologix, slc or plc5, not '" + std::string(value) + "'");
             }
-            options.family = *family;
+            options.familyGiven = *family;
+        } else if (option == "--model") {
+            controller.diagnostic.model = plcsim::ModelFromName(value);
+            if (controller.diagnostic.model == nullptr) {
+                UsageError("--model is one of " + plcsim::ModelNames() + ", not '" +
+                           std::string(value) + "'");
+            }
+        } else if (option == "--mode") {
+            options.modeName = value;
+        } else if (option == "--major-fault") {
+            controller.diagnostic.majorFault = static_cast<std::uint16_t>(Word(option, value));
         } else if (option == "--node") {
             controller.node = Number(option, value, 0, 254);
         } else if (option == "--check") {
@@ -294,6 +386,7 @@ Options ParseOptions(int argc, char** argv) {
     if (options.link.empty()) {
         UsageError("--link PATH is required: where to link the pseudo-terminal");
     }
+    ResolveModel(options);
     controller.checkNode = options.checkNode || options.family == plcsim::Family::kPlc5;
     if (const plcsim::LineSettings& line = controller.line; line.baud != 0) {
         const unsigned bits = 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;

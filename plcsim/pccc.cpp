@@ -8,6 +8,9 @@ namespace plcsim {
 namespace {
 
 constexpr std::uint8_t kCommandWithFunction = 0x0F;
+// Diagnostic status: CMD 06, FNC 03, no data.
+constexpr std::uint8_t kDiagnosticCommand = 0x06;
+constexpr std::uint8_t kDiagnosticStatus = 0x03;
 constexpr std::uint8_t kReplyBit = 0x40;
 
 constexpr std::uint8_t kTypedRead = 0xA2;
@@ -336,7 +339,31 @@ Outcome ReadModifyWrite(DataTable& table, Cursor cursor) {
     return outcome;
 }
 
-Outcome Execute(DataTable& table, std::uint8_t command, std::span<const std::uint8_t> body) {
+// The reply's data in the model's layout; a model without the command refuses it as an illegal
+// command.
+Outcome DiagnosticStatus(const DataTable& table, std::uint8_t node,
+                         const DiagnosticSettings& diagnostic, std::span<const std::uint8_t> data) {
+    const Model& model =
+        diagnostic.model != nullptr ? *diagnostic.model : DefaultModel(table.family);
+    if (!data.empty()) {
+        return Malformed("diagnostic status");
+    }
+    if (model.layout == StatusLayout::kNone) {
+        return Failed(kStsIllegalCommand,
+                      "diagnostic status refused: model none has no such command");
+    }
+    const ProcessorMode& mode = diagnostic.mode != nullptr ? *diagnostic.mode : DefaultMode(model);
+    char note[128];
+    std::snprintf(note, sizeof note, "diagnostic status: %s (%s), mode %s, major fault %04X",
+                  model.title, model.name, mode.name, diagnostic.majorFault);
+    return {kStsOk, 0, DiagnosticStatusData(diagnostic, table, node), note};
+}
+
+Outcome Execute(DataTable& table, std::uint8_t node, const DiagnosticSettings& diagnostic,
+                std::uint8_t command, std::span<const std::uint8_t> body) {
+    if (command == kDiagnosticCommand && !body.empty() && body[0] == kDiagnosticStatus) {
+        return DiagnosticStatus(table, node, diagnostic, body.subspan(1));
+    }
     if (command != kCommandWithFunction || body.empty()) {
         return Failed(kStsIllegalCommand, "unknown command");
     }
@@ -366,9 +393,10 @@ Outcome Execute(DataTable& table, std::uint8_t command, std::span<const std::uin
 
 }  // namespace
 
-Answer AnswerRequest(DataTable& table, std::uint8_t node, std::span<const std::uint8_t> request) {
+Answer AnswerRequest(DataTable& table, std::uint8_t node, const DiagnosticSettings& diagnostic,
+                     std::span<const std::uint8_t> request) {
     const std::uint8_t command = request[2];
-    Outcome outcome = Execute(table, command, request.subspan(kHeaderLength));
+    Outcome outcome = Execute(table, node, diagnostic, command, request.subspan(kHeaderLength));
     Answer answer;
     answer.reply = {request[1],  node,       static_cast<std::uint8_t>(command | kReplyBit),
                     outcome.sts, request[4], request[5]};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data_table.h"
+#include "diagnostic_status.h"
 
 namespace plcsim {
 
@@ -31,7 +32,9 @@ struct Answer {
 };
 
 // Answers `request` (contents from DST on, at least kHeaderLength bytes) as the controller at
-// node `node` holding `table`. Reads and writes go to the table.
-Answer AnswerRequest(DataTable& table, std::uint8_t node, std::span<const std::uint8_t> request);
+// node `node` holding `table`, which answers diagnostic status as `diagnostic` says. Reads and
+// writes go to the table.
+Answer AnswerRequest(DataTable& table, std::uint8_t node, const DiagnosticSettings& diagnostic,
+                     std::span<const std::uint8_t> request);
 
 }  // namespace plcsim
