@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "library_files.h"
+#include "line_view.h"
 #include "link_module_report.h"
 #include "media.h"
 #include "platform.h"
@@ -274,21 +275,49 @@ ItemOutcome HostSession::Run(const Item& item) {
                                                  .count());
     Say("  WriteMedia = %d: %d bytes on the line, %ld ms", written, lineBytes, elapsedMs);
     outcome.lineBytes = lineBytes;
+    const auto record = StationInFile(item.station);
+    const MediaDiagnostics* diagnostics = Diagnostics();
+    const MediaTransaction* transaction = diagnostics != nullptr ? &diagnostics->last : nullptr;
+    const MediaPortRecord* port = nullptr;
+    if (transaction != nullptr) {
+        outcome.recorded = true;
+        outcome.linkOutcome = transaction->outcome;
+        if (transaction->outcome == MediaOutcome::kReplyStatus) {
+            outcome.sts = transaction->sts;
+            outcome.hasExtSts = transaction->hasExtSts != 0;
+            outcome.extSts = transaction->extSts;
+        }
+        if (transaction->comIndex < kMediaPortRecords) {
+            port = &diagnostics->ports[transaction->comIndex];
+            outcome.hasPort = true;
+            outcome.comIndex = transaction->comIndex;
+            outcome.counters = port->counters;
+        }
+        if (steps_ != nullptr && record) {
+            for (const std::string& line : LineViewLines(*transaction, *record)) {
+                Say("%s", line.c_str());
+            }
+        }
+    }
     if (written != 0) {
-        const auto record = StationInFile(item.station);
+        // With a record, silence is its own outcome; without one, only the time tells.
         outcome.unanswered =
-            lineBytes > 0 && record && WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
+            transaction != nullptr
+                ? transaction->outcome == MediaOutcome::kSilence
+                : lineBytes > 0 && record && WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
         const FailedWrite failed{
             .address = name,
             .station = item.station,
             .write = item.write,
-            .request = requestBuffer_.data(),
-            .requestLength = requestLength,
+            .frameStation = static_cast<std::uint8_t>(requestBuffer_[0]),
             .lineBytes = lineBytes,
             .elapsedMs = elapsedMs,
             .record = record,
+            .transaction = transaction,
+            .port = port,
         };
-        return fail(Step::kWriteMedia, WriteMediaFailure(failed, StationFile(), PortNote));
+        return fail(Step::kWriteMedia,
+                    WriteMediaFailure(failed, StationFile(), PortNote, SystemErrorText));
     }
 
     int replyCount = 0;

@@ -38,6 +38,17 @@ struct ItemOutcome {
     bool unanswered = false;
     int lineBytes = 0;        // the bytes that WriteMedia reports it put on the line
     double milliseconds = 0;  // from Set_yyy to the end of the last step run
+    // What the link module's diagnostic record says of the item's transaction, when WriteMedia ran
+    // and the link module keeps a record.
+    bool recorded = false;
+    MediaOutcome linkOutcome = MediaOutcome::kNone;
+    std::uint8_t sts = 0;  // kReplyStatus: STS, and EXT STS when the reply carried it
+    bool hasExtSts = false;
+    std::uint8_t extSts = 0;
+    // The station's port slot and its counters, when it has a slot.
+    bool hasPort = false;
+    std::uint8_t comIndex = 0;
+    MediaPortCounters counters{};
 };
 
 // WriteMedia and ReadMedia for a RequestFrame that df1host built itself.

@@ -41,6 +41,16 @@ ItemReport Report(const Item& item, const ItemOutcome& outcome, unsigned long ro
     report.error = outcome.reason;
     report.milliseconds = outcome.milliseconds;
     report.round = round;
+    if (outcome.recorded) {
+        report.outcome = OutcomeName(outcome.linkOutcome);
+        report.hasSts = outcome.linkOutcome == MediaOutcome::kReplyStatus;
+        report.sts = outcome.sts;
+        report.hasExtSts = report.hasSts && outcome.hasExtSts;
+        report.extSts = outcome.extSts;
+    }
+    report.hasPort = outcome.hasPort;
+    report.com = outcome.comIndex + 1u;
+    report.counters = outcome.counters;
     return report;
 }
 

@@ -20,7 +20,41 @@ std::string ItemJson(const ItemReport& item) {
             .String("step", item.step)
             .String("error", item.error);
     }
-    return json.Decimal("ms", item.milliseconds, 3).Text();
+    if (!item.outcome.empty()) {
+        json.String("outcome", item.outcome);
+    }
+    if (item.hasSts) {
+        json.Integer("sts", item.sts);
+    }
+    if (item.hasExtSts) {
+        json.Integer("ext_sts", item.extSts);
+    }
+    json.Decimal("ms", item.milliseconds, 3);
+    if (item.hasPort) {
+        json.Json("port", PortCountersJson(item.com, item.counters));
+    }
+    return json.Text();
+}
+
+std::string PortCountersJson(unsigned com, const MediaPortCounters& counters) {
+    const auto count = [](std::uint64_t value) { return static_cast<long long>(value); };
+    return JsonObject()
+        .Integer("com", com)
+        .Integer("requests", count(counters.requests))
+        .Integer("sendings", count(counters.sendings))
+        .Integer("ack_sent", count(counters.ackSent))
+        .Integer("nak_sent", count(counters.nakSent))
+        .Integer("enq_sent", count(counters.enqSent))
+        .Integer("ack_received", count(counters.ackReceived))
+        .Integer("nak_received", count(counters.nakReceived))
+        .Integer("enq_received", count(counters.enqReceived))
+        .Integer("timeouts", count(counters.timeouts))
+        .Integer("bad_frames", count(counters.badFrames))
+        .Integer("frames_passed_over", count(counters.framesPassedOver))
+        .Integer("embedded_responses", count(counters.embeddedResponses))
+        .Integer("bytes_out", count(counters.bytesOut))
+        .Integer("bytes_in", count(counters.bytesIn))
+        .Text();
 }
 
 std::string ItemCsvRow(const ItemReport& item) {
@@ -43,4 +77,14 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
                   utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec,
                   static_cast<int>(milliseconds));
     return text;
+}
+
+std::string PortCountersLine(unsigned com, const MediaPortCounters& c) {
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    return "COM" + n(com) + ": " + n(c.requests) + " requests, " + n(c.sendings) +
+           " sendings, ACK/NAK/ENQ in " + n(c.ackReceived) + "/" + n(c.nakReceived) + "/" +
+           n(c.enqReceived) + ", out " + n(c.ackSent) + "/" + n(c.nakSent) + "/" + n(c.enqSent) +
+           ", " + n(c.timeouts) + " time-outs, " + n(c.badFrames) + " bad frames, " +
+           n(c.framesPassedOver) + " passed over, " + n(c.embeddedResponses) + " embedded, " +
+           n(c.bytesOut) + " bytes out, " + n(c.bytesIn) + " in";
 }

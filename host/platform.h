@@ -24,10 +24,14 @@ void UnloadLibrary(void* library);
 // Makes `folder` the current folder; false with the platform's reason in `error`.
 bool EnterFolder(const std::string& folder, std::string& error);
 
-// What the host can add when no controller answered on `port` ("COM2"): on Linux the link module
-// opens the link of that name beside the station file, so a missing link is worth saying; empty
-// when there is nothing to add.
+// What the host can add when `port` ("COM2") did not open: on Linux the link module opens the link
+// of that name beside the station file, so a missing link, or one whose target is gone (named),
+// is worth saying; empty when there is nothing to add.
 std::string PortNote(const std::string& port);
+
+// The system's own text for an error code that the link module recorded: strerror on POSIX,
+// FormatMessageA on Windows ("The system cannot find the file specified." for 2).
+std::string SystemErrorText(int error);
 
 bool StandardOutputIsTerminal();
 

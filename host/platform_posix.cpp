@@ -43,11 +43,22 @@ bool EnterFolder(const std::string& folder, std::string& error) {
 }
 
 std::string PortNote(const std::string& port) {
+    const std::string path = kParentFolder + port;
     struct stat device {};
-    if (stat((kParentFolder + port).c_str(), &device) != 0) {
-        return std::string("there is no ") + kParentFolder + port + " beside DF1.cfg";
+    if (stat(path.c_str(), &device) == 0) {
+        return {};
     }
-    return {};
+    // A link whose target is gone: name where it points.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (!error) {
+        return path + " is a link to " + target.string() + ", which does not exist";
+    }
+    return "there is no " + path + " beside DF1.cfg";
+}
+
+std::string SystemErrorText(int error) {
+    return std::strerror(error);
 }
 
 bool StandardOutputIsTerminal() {

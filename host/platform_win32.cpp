@@ -16,9 +16,8 @@ const char kLibrarySuffix[] = ".dll";
 
 namespace {
 
-// The system's text for the last error, without its line end; the code when it has none.
-std::string LastErrorText() {
-    const DWORD code = GetLastError();
+// The system's text for `code`, without its line end; the code when it has none.
+std::string ErrorCodeText(DWORD code) {
     char text[512];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, 0, text, sizeof text, nullptr);
@@ -32,7 +31,22 @@ std::string LastErrorText() {
     return std::string(text, length) + " (error " + std::to_string(code) + ")";
 }
 
+std::string LastErrorText() {
+    return ErrorCodeText(GetLastError());
+}
+
 }  // namespace
+
+std::string SystemErrorText(int error) {
+    char text[512];
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    if (length == 0) {
+        return "error " + std::to_string(error);
+    }
+    return std::string(text, length);
+}
 
 void* LoadLibraryFile(const std::string& path, std::string& error) {
     HMODULE library = LoadLibraryA(path.c_str());

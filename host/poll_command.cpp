@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,12 @@ struct Watch {
     std::string last = "-";
 };
 
-void DrawTable(const Request& request, const std::vector<Watch>& watches, unsigned long round,
-               unsigned long intervalMs, bool terminal) {
+// The counters of each port that the items went out on, as the link module's record last gave
+// them, by COM number.
+using PortCounts = std::map<unsigned, MediaPortCounters>;
+
+void DrawTable(const Request& request, const std::vector<Watch>& watches, const PortCounts& ports,
+               unsigned long round, unsigned long intervalMs, bool terminal) {
     if (terminal) {
         std::fputs("\033[H\033[2J", stdout);
     } else if (round > 1) {
@@ -47,6 +52,9 @@ void DrawTable(const Request& request, const std::vector<Watch>& watches, unsign
                     FormatDataAddress(request.items[i].address).c_str(), watch.value.c_str(), age,
                     watch.good, watch.failed, watch.last.c_str());
     }
+    for (const auto& [com, counters] : ports) {
+        std::printf("%s\n", PortCountersLine(com, counters).c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -60,6 +68,7 @@ int PollRounds(const Arguments& arguments, const Request& request, unsigned long
     }
     const bool terminal = StandardOutputIsTerminal() && !arguments.verbose;
     std::vector<Watch> watches(request.items.size());
+    PortCounts ports;
     bool anyFailed = false;
     auto due = std::chrono::steady_clock::now();
     for (unsigned long round = 1; !StopRequested() && (rounds == 0 || round <= rounds); ++round) {
@@ -73,6 +82,9 @@ int PollRounds(const Arguments& arguments, const Request& request, unsigned long
                 if (csv != nullptr) {
                     std::fprintf(csv, "%s\n", ItemCsvRow(report).c_str());
                 }
+            }
+            if (outcome.hasPort) {
+                ports[outcome.comIndex + 1u] = outcome.counters;
             }
             Watch& watch = watches[i];
             if (outcome.good) {
@@ -91,7 +103,7 @@ int PollRounds(const Arguments& arguments, const Request& request, unsigned long
             std::fflush(csv);
         }
         if (!arguments.json) {
-            DrawTable(request, watches, round, intervalMs, terminal);
+            DrawTable(request, watches, ports, round, intervalMs, terminal);
         }
         if (rounds != 0 && round == rounds) {
             break;

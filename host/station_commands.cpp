@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "failure_text.h"
 #include "host.h"
 #include "station_list_line.h"
 #include "station_text.h"
@@ -20,6 +22,21 @@ int ListStations(const Arguments& arguments) {
     }
     for (const StationRecord& record : *records.value) {
         std::printf("%s\n", StationListLine(record).c_str());
+    }
+    // The link module's LoadStations opens the ports in the file's order, and OpenPort keeps the
+    // settings of a port already open: the first station listed on a port opens it at its
+    // settings, and a later one on the same port whose settings differ is served at the first's.
+    std::map<std::uint8_t, const StationRecord*> openers;
+    for (const StationRecord& record : *records.value) {
+        const auto [opener, first] = openers.emplace(record.comIndex, &record);
+        if (first) {
+            continue;
+        }
+        const std::string note = SharedPortNote(record, opener->second->stationId, *opener->second);
+        if (!note.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "df1host: note: %s\n", note.c_str());
+        }
     }
     return kAllGood;
 }
