@@ -130,11 +130,14 @@ PortSlot* FindPortSlot(std::size_t comIndex) {
     return comIndex < kPortSlots ? &portTable[comIndex] : nullptr;
 }
 
-int OpenPort(PortSlot& slot, int portNumber, const LineSettings& /*line*/) {
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& /*line*/, PortOpenReport& report) {
+    report = PortOpenReport{};
     if (slot.isOpen) {
         return 1;
     }
     if (missingPorts.count(portNumber) != 0) {
+        report.step = MediaOpenStep::kOpen;
+        report.error = 2;  // as the system reports a device that is not there
         return 0;
     }
     slot.isOpen = true;
@@ -204,6 +207,11 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds) {
 
 std::uint32_t TickCount() {
     return now;
+}
+
+// The line's clock, in microseconds.
+std::uint64_t MonotonicMicroseconds() {
+    return static_cast<std::uint64_t>(now) * 1000U;
 }
 
 std::uint16_t FirstTransactionNumber() {

@@ -2,7 +2,9 @@
 // argument of each belongs to the host and is never read.
 #include <cstddef>
 
+#include "diagnostics.h"
 #include "media.h"
+#include "media_diagnostics.h"
 #include "port.h"
 #include "station_record.h"
 #include "stations.h"
@@ -25,6 +27,7 @@ MEDIA_EXPORT int CloseMedia(long& /*unused*/) {
     for (std::size_t comIndex = 0; comIndex < kClosedByCloseMedia; ++comIndex) {
         ClosePort(*FindPortSlot(comIndex));
         ForgetPortInput(comIndex);
+        NotePortClosed(comIndex);
     }
     return 0;
 }
@@ -44,4 +47,8 @@ MEDIA_EXPORT int WriteMedia(long& /*unused*/, char* requestFrame, int requestLen
 
 MEDIA_EXPORT int ReadMedia(long& /*unused*/, char* replyData, int /*unused*/, int& replyCount) {
     return HandOutReply(replyData, replyCount);
+}
+
+MEDIA_EXPORT int ReadMediaDiagnostics(long& /*unused*/, char* record, int recordSize, int& copied) {
+    return CopyDiagnostics(record, recordSize, copied);
 }

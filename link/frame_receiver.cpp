@@ -121,6 +121,11 @@ LineEvent FeedReceiver(FrameReceiver& receiver, std::uint8_t byte) {
     return LineEvent::kNone;
 }
 
+bool InsideFrame(const FrameReceiver& receiver) {
+    return receiver.state == State::kContents || receiver.state == State::kContentsDle ||
+           receiver.state == State::kCheck;
+}
+
 std::span<const std::uint8_t> ReceivedFrame(const FrameReceiver& receiver) {
     return {receiver.frame, receiver.length};
 }

@@ -58,5 +58,9 @@ void ExpectCheck(FrameReceiver& receiver, FrameCheck check);
 // Takes the next byte off the line.
 LineEvent FeedReceiver(FrameReceiver& receiver, std::uint8_t byte);
 
+// True while a frame is being received: its DLE STX came and its check has not ended it. Just after
+// a DLE ACK or DLE NAK event it tells an embedded response from one between frames.
+bool InsideFrame(const FrameReceiver& receiver);
+
 // The frame that the last kFrame event ended, undoubled; valid until the next byte is fed.
 std::span<const std::uint8_t> ReceivedFrame(const FrameReceiver& receiver);

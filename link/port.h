@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
+#include "media_diagnostics.h"
 #include "station_record.h"
 
 struct PortSlot;
@@ -26,10 +28,25 @@ struct LineSettings {
 // The slot of COM(comIndex+1), or nullptr when the table has none for `comIndex`.
 PortSlot* FindPortSlot(std::size_t comIndex);
 
+// What OpenPort tells of its try: the device path it opened or tried, and the step that failed
+// with the system's error code for it.
+struct PortOpenReport {
+    MediaOpenStep step;  // kNone when the port opened
+    std::int32_t error;  // errno or GetLastError of the failed step; 0 when none
+    char path[kMediaPathSize];
+};
+
+// Keeps `path` in the report, cut to fit and NUL-terminated.
+inline void KeepPortPath(PortOpenReport& report, const char* path) {
+    std::strncpy(report.path, path, sizeof report.path - 1);
+    report.path[sizeof report.path - 1] = '\0';
+}
+
 // Opens COM`portNumber` exclusively and applies `line`. 1 when the slot is open afterwards, also
-// when it was open already (its settings are then left as they are); 0 when the port cannot be
-// opened or set up, the slot then staying closed.
-int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line);
+// when it was open already (its settings are then left as they are, and the report is all zero);
+// 0 when the port cannot be opened or set up, the slot then staying closed. `report` is filled
+// afresh at every call.
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line, PortOpenReport& report);
 
 // Closes the slot's port if it is open; always 1.
 int ClosePort(PortSlot& slot);
@@ -56,6 +73,10 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds);
 
 // A millisecond tick that only goes forward; compare two ticks by their unsigned difference.
 std::uint32_t TickCount();
+
+// A monotonic clock in microseconds, for the diagnostic record's line log: it never goes back,
+// and its zero is the platform's own.
+std::uint64_t MonotonicMicroseconds();
 
 // Where a load of the link module starts numbering its requests: a value drawn afresh at every
 // load, from the system's random source or, failing that, a fine-grained clock.

@@ -172,22 +172,36 @@ PortSlot* FindPortSlot(std::size_t comIndex) {
     return comIndex < kPortSlots ? &portTable[comIndex] : nullptr;
 }
 
-int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line, PortOpenReport& report) {
+    report = PortOpenReport{};
     if (IsOpen(slot)) {
         return 1;
     }
     char path[kComPortNameSize];
     if (!ComPortDevice(kStationFolderPrefix, portNumber, path, sizeof path)) {
+        report.step = MediaOpenStep::kName;
         return 0;
     }
+    KeepPortPath(report, path);
     const int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
+        report.step = MediaOpenStep::kOpen;
+        report.error = errno;
         return 0;
     }
     // The advisory lock holds against every program that asks for it, root included; the
     // terminal's exclusive mode keeps out programs that take no lock, unless they run as root.
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !ApplyLineSettings(descriptor, line) ||
-        ioctl(descriptor, TIOCEXCL) != 0) {
+    // A setting that the link itself has no value for fails with errno 0, then made EINVAL.
+    errno = 0;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        report.step = MediaOpenStep::kLock;
+    } else if (!ApplyLineSettings(descriptor, line)) {
+        report.step = MediaOpenStep::kSettings;
+    } else if (ioctl(descriptor, TIOCEXCL) != 0) {
+        report.step = MediaOpenStep::kLock;
+    }
+    if (report.step != MediaOpenStep::kNone) {
+        report.error = errno != 0 ? errno : EINVAL;
         close(descriptor);
         return 0;
     }

@@ -171,39 +171,69 @@ PortSlot* FindPortSlot(std::size_t comIndex) {
     return comIndex < kPortSlots ? &portTable[comIndex] : nullptr;
 }
 
-int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
+// The first failure of the steps that set an opened port up: GetLastError of the call that
+// failed, or ERROR_INVALID_PARAMETER for a setting that the link itself has no value for.
+struct SetUpFailure {
+    MediaOpenStep step = MediaOpenStep::kNone;
+    DWORD error = 0;
+
+    void Note(bool succeeded, MediaOpenStep failedStep, DWORD code) {
+        if (!succeeded && step == MediaOpenStep::kNone) {
+            step = failedStep;
+            error = code;
+        }
+    }
+};
+
+int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line, PortOpenReport& report) {
+    report = PortOpenReport{};
     if (IsOpen(slot)) {
         return 1;
     }
     char name[kComPortNameSize];
     if (!ComPortDevice(kStationFolderPrefix, portNumber, name, sizeof name)) {
+        report.step = MediaOpenStep::kName;
         return 0;
     }
+    KeepPortPath(report, name);
     const HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
+        // A port that another program holds is refused as shared or as denied.
+        const DWORD error = GetLastError();
+        report.step = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED
+                          ? MediaOpenStep::kLock
+                          : MediaOpenStep::kOpen;
+        report.error = static_cast<std::int32_t>(error);
         return 0;
     }
     slot.readOverlapped = OVERLAPPED{};
     slot.writeOverlapped = OVERLAPPED{};
     slot.byteHeld = false;
+    SetUpFailure failure;
     // The reads rely on the port's time-outs to end, and the line is set from the port's own
     // settings: a port that takes neither is not opened.
     COMMTIMEOUTS timeouts = kPortTimeouts;
     const bool timeoutsSet = SetCommTimeouts(port, &timeouts) != FALSE;
+    failure.Note(timeoutsSet, MediaOpenStep::kSettings, GetLastError());
 
     slot.readOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    failure.Note(slot.readOverlapped.hEvent != nullptr, MediaOpenStep::kOpen, GetLastError());
     slot.writeOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    failure.Note(slot.writeOverlapped.hEvent != nullptr, MediaOpenStep::kOpen, GetLastError());
 
     DCB settings{};
     settings.DCBlength = sizeof settings;
-    const bool lineSet = GetCommState(port, &settings) != FALSE &&
-                         ChangeLineSettings(settings, line) &&
-                         SetCommState(port, &settings) != FALSE;
+    const bool stateRead = GetCommState(port, &settings) != FALSE;
+    failure.Note(stateRead, MediaOpenStep::kSettings, GetLastError());
+    const bool changed = stateRead && ChangeLineSettings(settings, line);
+    failure.Note(!stateRead || changed, MediaOpenStep::kSettings, ERROR_INVALID_PARAMETER);
+    const bool lineSet = changed && SetCommState(port, &settings) != FALSE;
+    failure.Note(!changed || lineSet, MediaOpenStep::kSettings, GetLastError());
     const bool queuesSet = SetupComm(port, kQueueSize, kQueueSize) != FALSE;
+    failure.Note(queuesSet, MediaOpenStep::kSettings, GetLastError());
 
-    if (timeoutsSet && lineSet && queuesSet && slot.readOverlapped.hEvent != nullptr &&
-        slot.writeOverlapped.hEvent != nullptr) {
+    if (failure.step == MediaOpenStep::kNone) {
         // The port starts with an empty input queue, as on the other platform: bytes left from
         // before (a late reply to a request of an earlier load) would be taken as the reply to
         // our first request. A serial device empties it when opened; a pseudo-terminal under
@@ -213,6 +243,8 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line) {
         slot.isOpen = 1;
         return 1;
     }
+    report.step = failure.step;
+    report.error = static_cast<std::int32_t>(failure.error);
     CloseIfCreated(slot.readOverlapped.hEvent);
     CloseIfCreated(slot.writeOverlapped.hEvent);
     CloseHandle(port);

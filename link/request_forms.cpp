@@ -66,9 +66,13 @@ AddressWalk WalkAddress(std::span<const std::uint8_t> request, const RequestForm
 
 }  // namespace
 
+bool IsFrameCheckType(std::uint8_t checkType) {
+    return checkType == static_cast<std::uint8_t>(FrameCheck::kBcc) ||
+           checkType == static_cast<std::uint8_t>(FrameCheck::kCrc);
+}
+
 bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, RequestPlan& plan) {
-    if (checkType != static_cast<std::uint8_t>(FrameCheck::kBcc) &&
-        checkType != static_cast<std::uint8_t>(FrameCheck::kCrc)) {
+    if (!IsFrameCheckType(checkType)) {
         return false;
     }
     if (request.size() <= kRequestFncOffset) {

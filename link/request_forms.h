@@ -68,3 +68,6 @@ struct RequestPlan {
 // FNC form no accepted request, its address fields run past the bytes passed, fewer than L bytes
 // were passed, or the reply could not fit a frame of 255 bytes.
 bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, RequestPlan& plan);
+
+// True when `checkType` names a frame check that the link knows: BCC or CRC.
+bool IsFrameCheckType(std::uint8_t checkType);

@@ -1,7 +1,9 @@
 #include "stations.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "diagnostics.h"
 #include "host.h"
 #include "library_files.h"
 #include "port.h"
@@ -19,20 +21,40 @@ StationRecord stationTable[kStationEntries];
 // it would go to COM1 and node 0.
 bool stationListed[kStationEntries];
 
-// Opens the record's port; a `comIndex` without a slot opens none.
+// Opens the record's port; a `comIndex` without a slot opens none. The port's diagnostic record
+// takes the try: a port already open is shared at the settings of the station that opened it,
+// which the record keeps; a port that is not open is tried at this station's settings, whether or
+// not an earlier station failed to open it, and the record tells of this try.
 void OpenStationPort(const StationRecord& record) {
     PortSlot* slot = FindPortSlot(record.comIndex);
-    if (slot == nullptr) {
+    MediaPortRecord* port = PortRecord(record.comIndex);
+    if (slot == nullptr || port == nullptr) {
         return;
     }
     const LineSettings line{BaudFromCode(record.baudCode), record.dataBits, record.parity,
                             PortStopBitsFor(record.stopBits)};
-    OpenPort(*slot, record.comIndex + 1, line);
+    PortOpenReport report{};
+    const bool shared = port->open != 0;
+    const int opened = OpenPort(*slot, record.comIndex + 1, line, report);
+    port->tried = 1;
+    if (shared) {
+        return;
+    }
+    port->open = static_cast<std::uint8_t>(opened);
+    port->openedBy = record.stationId;
+    port->baudCode = record.baudCode;
+    port->dataBits = record.dataBits;
+    port->parity = record.parity;
+    port->stopBits = record.stopBits;
+    port->openStep = report.step;
+    port->openError = report.error;
+    std::memcpy(port->path, report.path, sizeof port->path);
 }
 
 }  // namespace
 
 int LoadStations() {
+    ResetPortRecords();
     return LoadStationFile(kStationFilePath, {stationTable, stationListed, kStationEntries},
                            OpenStationPort);
 }

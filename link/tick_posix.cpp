@@ -13,6 +13,13 @@ std::uint32_t TickCount() {
     return static_cast<std::uint32_t>(milliseconds);
 }
 
+std::uint64_t MonotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000U +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000U;
+}
+
 std::uint16_t FirstTransactionNumber() {
     std::uint16_t drawn = 0;
     if (getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof drawn)) {

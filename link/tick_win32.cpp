@@ -1,12 +1,7 @@
 #include "clock_win32.h"
 #include "port.h"
 
-#if DF1_COARSE_TIMER
-
 namespace {
-
-// The default timer's step, 15.625 ms, in microseconds: 64 steps a second.
-constexpr unsigned long long kStepUs = 15625;
 
 // The performance counter in microseconds: the fine clock under the coarse one.
 unsigned long long FineMicroseconds() {
@@ -18,6 +13,20 @@ unsigned long long FineMicroseconds() {
     const auto perSecond = static_cast<unsigned long long>(frequency.QuadPart);
     return ticks / perSecond * 1000000ULL + ticks % perSecond * 1000000ULL / perSecond;
 }
+
+}  // namespace
+
+// The performance counter's time, whatever the tick's steps: the line log's times stay fine.
+std::uint64_t MonotonicMicroseconds() {
+    return FineMicroseconds();
+}
+
+#if DF1_COARSE_TIMER
+
+namespace {
+
+// The default timer's step, 15.625 ms, in microseconds: 64 steps a second.
+constexpr unsigned long long kStepUs = 15625;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "diagnostics.h"
 #include "frame_codec.h"
 #include "frame_receiver.h"
 #include "port.h"
@@ -28,6 +29,8 @@ constexpr unsigned kNakRetries = 3;
 // How often the controller is asked with DLE ENQ for its response to a request that it left
 // unanswered, as the line's default ENQ retry limit has it.
 constexpr unsigned kEnqRetries = 3;
+// STS 0xF0: the reply's EXT STS byte follows its TNS.
+constexpr std::uint8_t kExtendedStatus = 0xF0;
 constexpr std::uint8_t kLinkAck[] = {kDle, kAck};
 constexpr std::uint8_t kLinkNak[] = {kDle, kNak};
 constexpr std::uint8_t kLinkEnq[] = {kDle, kEnq};
@@ -98,6 +101,7 @@ std::uint32_t ResponseTimeoutMs(std::size_t sent, const StationRecord& station) 
 struct Exchange {
     PortSlot& slot;
     PortLine& line;
+    MediaPortCounters& counters;            // the port's, in the diagnostic record
     std::span<const std::uint8_t> request;  // the request's frame as it goes on the line
     ExpectedReply expected;
     std::uint32_t requestTimeoutMs;  // the ACK time-out after the request
@@ -113,11 +117,30 @@ struct Exchange {
     bool answered;  // this request's reply came, good or not
     bool accepted;  // and passed every test: it is in lastReply.replyFrame
     bool givenUp;   // the controller refused the request more often than it is sent again
+    // For the diagnostic record: a DLE ACK came, a good frame that was not this request's reply
+    // came before the wait was decided, and how this request's reply fared when it came.
+    bool acknowledged;
+    bool otherFrames;
+    MediaOutcome replyOutcome;
 };
 
+// Writes through the port; what the port took goes in the line log and the port's count.
+std::size_t Write(Exchange& exchange, std::span<const std::uint8_t> bytes) {
+    const std::size_t written = WriteBytes(exchange.slot, bytes);
+    if (written != 0) {
+        LogLine(MediaDirection::kOut, bytes.first(written), MonotonicMicroseconds());
+        exchange.counters.bytesOut += written;
+    }
+    return written;
+}
+
 void SendRequest(Exchange& exchange) {
-    const std::size_t written = WriteBytes(exchange.slot, exchange.request);
+    const std::size_t written = Write(exchange, exchange.request);
     exchange.lineBytes += written;
+    if (written != 0) {
+        ++exchange.counters.sendings;
+        ++TransactionRecord().sendings;
+    }
     // Nothing went out on a port that is not open: there is no response to ask for.
     exchange.awaitingResponse = written != 0;
     exchange.quietSince = TickCount();
@@ -125,15 +148,36 @@ void SendRequest(Exchange& exchange) {
 }
 
 void Enquire(Exchange& exchange) {
-    WriteBytes(exchange.slot, kLinkEnq);
+    if (Write(exchange, kLinkEnq) != 0) {
+        ++exchange.counters.enqSent;
+    }
     ++exchange.enquiries;
     exchange.quietSince = TickCount();
     exchange.responseTimeoutMs = exchange.enquiryTimeoutMs;
 }
 
 void Respond(Exchange& exchange, std::span<const std::uint8_t> response) {
-    WriteBytes(exchange.slot, response);
+    if (Write(exchange, response) != 0) {
+        ++(response[1] == kAck ? exchange.counters.ackSent : exchange.counters.nakSent);
+    }
     exchange.line.lastResponse = response[1];
+}
+
+// How this request's reply, which came but failed VerifyReply with `fault`, fared: a nonzero STS
+// first, whatever the reply's length (a controller's error reply carries no data, so it is
+// shorter than a read's), with the EXT STS after the TNS when STS is 0xF0 and the reply holds it.
+MediaOutcome RefusedReplyOutcome(std::span<const std::uint8_t> frame, ReplyFault fault,
+                                 FrameCheck check) {
+    MediaTransaction& record = TransactionRecord();
+    if (frame[kStsOffset] != 0) {
+        if (frame[kStsOffset] == kExtendedStatus &&
+            frame.size() > kApplicationOffset + kTrailerLength + CheckLength(check)) {
+            record.extSts = frame[kApplicationOffset];
+            record.hasExtSts = 1;
+        }
+        return MediaOutcome::kReplyStatus;
+    }
+    return fault == ReplyFault::kLength ? MediaOutcome::kReplyLength : MediaOutcome::kReplyContents;
 }
 
 // A frame whose check is right is acknowledged as soon as it is in, whoever it is for: the
@@ -143,13 +187,31 @@ void Respond(Exchange& exchange, std::span<const std::uint8_t> response) {
 // request's reply ends the wait, kept when it passes every test.
 void TakeFrame(Exchange& exchange, std::span<const std::uint8_t> frame) {
     Respond(exchange, kLinkAck);
-    if (exchange.answered || exchange.givenUp || !IsThisRequestsReply(frame, exchange.expected)) {
+    const bool decided = exchange.answered || exchange.givenUp;
+    if (decided || !IsThisRequestsReply(frame, exchange.expected)) {
+        ++exchange.counters.framesPassedOver;
+        exchange.otherFrames = exchange.otherFrames || !decided;
         return;
     }
     exchange.answered = true;
-    if (VerifyReply(frame, exchange.expected) == ReplyFault::kNone) {
-        std::memcpy(lastReply.replyFrame, frame.data(), frame.size());
-        exchange.accepted = true;
+    MediaTransaction& record = TransactionRecord();
+    record.replyLength = static_cast<std::uint16_t>(frame.size());
+    record.sts = frame[kStsOffset];
+    const ReplyFault fault = VerifyReply(frame, exchange.expected);
+    if (fault != ReplyFault::kNone) {
+        exchange.replyOutcome = RefusedReplyOutcome(frame, fault, exchange.expected.check);
+        return;
+    }
+    std::memcpy(lastReply.replyFrame, frame.data(), frame.size());
+    exchange.accepted = true;
+    exchange.replyOutcome = MediaOutcome::kTaken;
+}
+
+// A DLE ACK or DLE NAK from the controller, counted; inside a frame it is an embedded response.
+void CountResponse(Exchange& exchange, std::uint32_t& received) {
+    ++received;
+    if (InsideFrame(exchange.line.receiver)) {
+        ++exchange.counters.embeddedResponses;
     }
 }
 
@@ -161,16 +223,21 @@ void TakeEvent(Exchange& exchange, LineEvent event) {
             break;
         case LineEvent::kBadFrame:
             // The controller sends a frame that we refuse again.
+            ++exchange.counters.badFrames;
             Respond(exchange, kLinkNak);
             break;
         case LineEvent::kDleEnq:
+            ++exchange.counters.enqReceived;
             Respond(exchange, exchange.line.lastResponse == kAck ? kLinkAck : kLinkNak);
             break;
         case LineEvent::kDleAck:
             // The controller has the request; its reply follows, or the time-out.
+            CountResponse(exchange, exchange.counters.ackReceived);
+            exchange.acknowledged = true;
             exchange.awaitingResponse = false;
             break;
         case LineEvent::kDleNak:
+            CountResponse(exchange, exchange.counters.nakReceived);
             // The controller refused the request, or answered a DLE ENQ with DLE NAK: it goes
             // again while resends are left. Once the wait is decided nothing changes it.
             if (exchange.answered || exchange.givenUp) {
@@ -223,6 +290,8 @@ bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs, std::uint32_t start
         if (took == 0) {
             return false;
         }
+        LogLine(MediaDirection::kIn, {receive, took}, MonotonicMicroseconds());
+        exchange.counters.bytesIn += took;
         // The controller's response may come behind the bytes it is sending: the ACK time-out
         // runs from the last of them.
         exchange.quietSince = TickCount();
@@ -231,6 +300,29 @@ bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs, std::uint32_t start
         }
     }
     return true;
+}
+
+// How a request that went out, or found its port not open, ended: the first that applies.
+MediaOutcome DecideOutcome(const Exchange& exchange, bool portOpen, bool read) {
+    if (!portOpen) {
+        return MediaOutcome::kPortNotOpen;
+    }
+    if (!read) {
+        return MediaOutcome::kReadFailed;
+    }
+    if (exchange.answered) {
+        return exchange.replyOutcome;
+    }
+    if (exchange.givenUp) {
+        return MediaOutcome::kNakLimit;
+    }
+    if (InsideFrame(exchange.line.receiver)) {
+        return MediaOutcome::kCutShort;
+    }
+    if (exchange.otherFrames) {
+        return MediaOutcome::kOtherReplies;
+    }
+    return exchange.acknowledged ? MediaOutcome::kNoReply : MediaOutcome::kSilence;
 }
 
 }  // namespace
@@ -244,6 +336,8 @@ void ForgetPortInput(std::size_t comIndex) {
 int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) {
     if (requestFrame == nullptr || requestLength < 1 ||
         static_cast<std::size_t>(requestLength) > kSendBufferSize) {
+        StartTransactionRecord({});
+        TransactionRecord().outcome = MediaOutcome::kRefusedNoRequest;
         lastReply.replyReady = false;
         lineBytes = 0;
         return -1;
@@ -251,27 +345,50 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     std::uint8_t send[kSendBufferSize];
     const auto passed = static_cast<std::size_t>(requestLength);
     std::memcpy(send, requestFrame, passed);
+    StartTransactionRecord({send, passed});
+    MediaTransaction& record = TransactionRecord();
 
     const StationRecord* station = FindStation(send[0]);
     if (station != nullptr && station->plcFamily == kRefusedFamily) {
         // Refused before anything else happens, but the held reply is withdrawn all the same:
         // a ReadMedia that follows must not hand out another item's data as this item's value.
+        record.outcome = MediaOutcome::kRefusedFamily;
+        record.comIndex = station->comIndex;
+        record.timeoutMs = station->timeoutMs;
         lastReply.replyReady = false;
         return -1;
     }
     lastReply.replyReady = false;
     lineBytes = 0;
-    if (station == nullptr) {
+    if (send[0] == kRefusedMark) {
+        record.outcome = MediaOutcome::kRefusedAddress;
         return -1;
     }
+    if (station == nullptr) {
+        record.outcome = MediaOutcome::kRefusedStation;
+        return -1;
+    }
+    record.comIndex = station->comIndex;
+    record.timeoutMs = station->timeoutMs;
     PortSlot* slot = FindPortSlot(station->comIndex);
+    if (slot == nullptr) {
+        record.outcome = MediaOutcome::kRefusedPort;
+        return -1;
+    }
+    if (!IsFrameCheckType(station->checkType)) {
+        record.outcome = MediaOutcome::kRefusedCheckType;
+        return -1;
+    }
     RequestPlan plan{};
-    if (slot == nullptr || !PlanRequest({send, passed}, station->checkType, plan)) {
+    if (!PlanRequest({send, passed}, station->checkType, plan)) {
+        record.outcome = MediaOutcome::kRefusedForm;
         return -1;
     }
 
     const std::uint16_t tns = transactionCounter;
     transactionCounter = static_cast<std::uint16_t>(transactionCounter + 1);
+    record.tns = tns;
+    record.expectedLength = static_cast<std::uint16_t>(plan.replyLength);
     FillHeader(send, station->plcAddress, tns);
     lastReply.replyKind = plan.kind;
     lastReply.replyDataLength = plan.dataLength;
@@ -279,24 +396,41 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
         DoubleDle(send, CloseFrame(send, plan.requestLength, plan.check), CheckLength(plan.check));
     PortLine& line = portLines[station->comIndex];
     ExpectCheck(line.receiver, plan.check);
-    Exchange exchange{*slot,
-                      line,
-                      {send, frameLength},
-                      {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check},
-                      ResponseTimeoutMs(frameLength, *station),
-                      ResponseTimeoutMs(sizeof kLinkEnq, *station),
-                      0,
-                      0,
-                      0,
-                      false,
-                      0,
-                      0,
-                      false,
-                      false,
-                      false};
+    MediaPortCounters& counters = PortCounters(station->comIndex);
+    ++counters.requests;
+    Exchange exchange{
+        *slot,
+        line,
+        counters,
+        {send, frameLength},
+        {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check},
+        ResponseTimeoutMs(frameLength, *station),
+        ResponseTimeoutMs(sizeof kLinkEnq, *station),
+        0,
+        0,
+        0,
+        false,
+        0,
+        0,
+        false,
+        false,
+        false,
+        false,
+        false,
+        MediaOutcome::kNone};
+    record.startMicroseconds = MonotonicMicroseconds();
     SendRequest(exchange);
+    // Nothing went out on a port that is not open.
+    const bool portOpen = exchange.awaitingResponse;
     // The time-out runs from the moment the request is on its way.
     const bool read = AwaitReply(exchange, station->timeoutMs, TickCount());
+    record.elapsedMicroseconds =
+        static_cast<std::uint32_t>(MonotonicMicroseconds() - record.startMicroseconds);
+    record.enquiries = static_cast<std::uint8_t>(exchange.enquiries);
+    record.outcome = DecideOutcome(exchange, portOpen, read);
+    if (read && !exchange.answered && !exchange.givenUp) {
+        ++counters.timeouts;
+    }
     lineBytes = static_cast<int>(exchange.lineBytes);
     if (!read || !exchange.accepted) {
         return -1;

@@ -11,10 +11,10 @@
 
 namespace {
 
-TEST(MediaModuleTest, ExportsExactlyTheSixLinkFunctions) {
-    const std::set<std::string> expected(std::begin(export_name::kLink),
-                                         std::end(export_name::kLink));
-    EXPECT_EQ(expected.size(), 6u);
+TEST(MediaModuleTest, ExportsTheSixLinkFunctionsAndTheDiagnosticRecordOnly) {
+    const std::set<std::string> expected(std::begin(export_name::kLinkExported),
+                                         std::end(export_name::kLinkExported));
+    EXPECT_EQ(expected.size(), 7u);
     EXPECT_EQ(ExportedSymbols(MEDIA_LIBRARY), expected);
 }
 

@@ -123,6 +123,6 @@ check_windows_files() {
   check_pe_file "$bin/korvel.exe" "$format" "$arch korvel.exe" \
     "comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
   check_exports "$bin/drevan.dll" "*_yyy" "$arch drevan.dll" "$pairs"
-  check_exports "$bin/media0.dll" "*Media" "$arch media0.dll" "$pairs"
+  check_exports "$bin/media0.dll" "*Media*" "$arch media0.dll" "$pairs"
   check_seal "$bin/media0.dll" "$arch media0.dll"
 }

@@ -47,3 +47,6 @@ int WriteMedia(long&, char*, int, int&) {
 int ReadMedia(long&, char*, int, int&) {
     return 0;
 }
+int ReadMediaDiagnostics(long&, char*, int, int&) {
+    return 0;
+}

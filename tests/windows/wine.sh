@@ -277,7 +277,7 @@ run_wine_checks() {
 
   prepare_prefix "${ports[@]}" || return
   check_binding drevan.dll "*_yyy" "$pairs"
-  check_binding media0.dll "*Media" "$pairs"
+  check_binding media0.dll "*Media*" "$pairs"
   check_com_devices
 
   # Three families, both checks; node 16 puts a DLE into every header both ways, and COM12 is
