@@ -5,6 +5,7 @@
 // complement of the contents' sum, or CRC-16 over the contents and ETX).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block_check.h"
 #include "child_process.h"
 #include "pty_client.h"
 #include "station_folder.h"
@@ -183,6 +185,11 @@ const Conversation kConversations[] = {
      {"N7:5 = 0x1234"},
      {{"10 02 02 01 0F 00 00 00 A2 02 07 89 05 00 10 03 B5",
        "10 06 10 02 01 02 4F 00 00 00 34 12 10 03 68"}}},
+    // Diagnostic status is FNC 03 alone: echo (FNC 00) under the same CMD 06 is refused as before.
+    {"EchoUnderCmd06IsRefusedWithSts10",
+     {},
+     {},
+     {{"10 02 01 01 06 00 00 00 00 41 42 10 03 75", "10 06 10 02 01 01 46 10 10 00 00 10 03 A8"}}},
 };
 
 class PlcSimConversation : public PlcSimLine, public ::testing::WithParamInterface<Conversation> {};
@@ -710,6 +717,256 @@ TEST_F(PlcSimLine, LaterFaultsAreCountedAndLoggedWhenOn) {
     }
 }
 
+// Diagnostic status (CMD 06, FNC 03, no data) from node 0 with TNS 1234, to node 1 and to node 9;
+// BCC worked out by hand: the contents sum to 50 (58 for node 9).
+constexpr char kDiagnosticStatusTo1[] = "10 02 01 00 06 00 34 12 03 10 03 B0";
+constexpr char kDiagnosticStatusTo9[] = "10 02 09 00 06 00 34 12 03 10 03 A8";
+
+// A reply frame read off the line after its DLE ACK: its contents with the DLEs undoubled, and
+// whether its BCC checks.
+struct ReadReply {
+    std::vector<std::uint8_t> contents;
+    bool checks = false;
+};
+
+ReadReply ReadAcknowledgedReply(PtyClient& line) {
+    ReadReply reply;
+    EXPECT_EQ(Hex(line.Read(4)), "10 06 10 02");
+    while (true) {
+        const std::vector<std::uint8_t> byte = line.Read(1);
+        if (byte.empty()) {
+            ADD_FAILURE() << "the reply stops after " << Hex(reply.contents);
+            return reply;
+        }
+        if (byte[0] != 0x10) {
+            reply.contents.push_back(byte[0]);
+            continue;
+        }
+        const std::vector<std::uint8_t> next = line.Read(1);
+        if (next.size() == 1 && next[0] == 0x10) {
+            reply.contents.push_back(0x10);
+            continue;
+        }
+        EXPECT_EQ(Hex(next), "03") << "DLE then not ETX after " << Hex(reply.contents);
+        const std::vector<std::uint8_t> bcc = line.Read(1);
+        reply.checks = bcc.size() == 1 && bcc[0] == BccOf(reply.contents);
+        return reply;
+    }
+}
+
+// Bytes of the reply's data block, numbered from 1 as the manual's layout tables number them.
+struct LayoutBytes {
+    unsigned byte;
+    const char* hex;  // that byte and the ones after it
+};
+
+struct DiagnosticCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::size_t length;  // of the data block: 24 in the SLC layout, 18 in the PLC-5's
+    std::vector<LayoutBytes> bytes;
+    unsigned node = 1;  // plcsim's --node, where the request goes: 1 or 9
+};
+
+void PrintTo(const DiagnosticCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Each model's whole data block by the manual's tables (publication 1770-6.5.16, chapter 10):
+// SLC 500, 5/01, 5/02 on page 10-3, SLC 5/03, 5/04 on 10-4, MicroLogix 1000 on 10-6, the PLC-5
+// 1785-L11B to -L60L on 10-22. Series and firmware are coded from 0 (series A, release 1) in bits
+// 5-7 and 0-4: series C release 3 is 42. The bulletin name is ASCII, blank-filled to 11 bytes.
+// Byte 24, no program owner: 3F in bits 2-7, FC. The RAM sizes are the catalogue's memory of the
+// processor in K bytes; the series, firmware and sizes are plcsim's choice within the manual's
+// codes.
+const DiagnosticCase kDiagnosticCases[] = {
+    {"MicroLogix1000",
+     {"--model", "micrologix1000"},
+     24,
+     {{1, "00"},
+      {2, "EE"},
+      {3, "34"},  // DF1 full duplex on port 0
+      {4, "58"},
+      {5, "41"},                                // series C, firmware release 2
+      {6, "31 37 36 31 20 20 20 20 20 20 20"},  // "1761", the catalogue bulletin
+      {17, "00 00"},
+      {19, "06"},  // 00110 run
+      {20, "00"},
+      {21, "00 00"},
+      {23, "08"},  // the table's 8 K bytes
+      {24, "FC"}}},
+    {"Slc501",
+     {"--model", "slc5/01"},
+     24,
+     {{1, "00"},
+      {2, "EE"},
+      {3, "1F"},
+      {4, "18"},
+      {5, "22"},                                // series B, firmware release 3
+      {6, "35 2F 30 31 20 20 20 20 20 20 20"},  // "5/01"
+      {17, "00 00"},
+      {19, "06 00"},  // 6 run
+      {21, "00 00"},
+      {23, "08"},  // 1747-L514, 4K words
+      {24, "FC"}}},
+    {"Slc502",
+     {"--model", "slc5/02"},
+     24,
+     {{1, "00 EE 1F 25 42"},  // series C, firmware release 3
+      {6, "35 2F 30 32 20 20 20 20 20 20 20"},
+      {17, "00 00 06 00 00 00"},
+      {23, "08"},  // 1747-L524, 4K words
+      {24, "FC"}}},
+    {"Slc503",
+     {"--model", "slc5/03"},
+     24,
+     {{1, "00"},
+      {2, "EE"},
+      {3, "34"},  // DF1 full duplex on channel 0
+      {4, "49"},
+      {5, "42"},  // series C, firmware release 3
+      {6, "35 2F 30 33 20 20 20 20 20 20 20"},
+      {17, "00 00"},
+      {19, "06"},  // 00110 remote run
+      {20, "00"},
+      {21, "00 00"},
+      {23, "20"},  // 1747-L532, 16K words
+      {24, "FC"}}},
+    {"Slc504",
+     {"--model", "slc5/04"},
+     24,
+     {{1, "00 EE 34 5B 43"},  // series C, firmware release 4
+      {6, "35 2F 30 34 20 20 20 20 20 20 20"},
+      {17, "00 00 06 00 00 00"},
+      {23, "40"},  // 1747-L542, 32K words
+      {24, "FC"}}},
+    // A model that the 1996 tables do not list: processor type 7E is plcsim's own code.
+    {"Slc505",
+     {"--model", "slc5/05"},
+     24,
+     {{1, "00 EE 34 7E 44"},  // series C, firmware release 5
+      {6, "35 2F 30 35 20 20 20 20 20 20 20"},
+      {17, "00 00 06 00 00 00"},
+      {23, "40 FC"}}},
+    {"Plc5_40E",
+     {"--model", "plc5/40e"},
+     18,
+     {{1, "06"},           // remote run, no major fault
+      {2, "EB"},           // B, a PLC-5; E, an expansion byte follows
+      {3, "4B"},           // 1785-L40E
+      {4, "00 C0 00 00"},  // 48K words, low word first
+      {8, "81"},           // series E, revision B
+      {9, "09"},           // DH+ address, the --node
+      {10, "FD"},          // the processor is a scanner
+      {11, "00"},
+      {12, "08 00"},  // data table files 0 to 7
+      {14, "03 00"},  // program files 0 to 2
+      {16, "00"},
+      {17, "00"},
+      {18, "00"}},
+     9},
+    // Without --model, each family's own model.
+    {"FamilyMicroLogixIsMicroLogix1000", {"--family", "micrologix"}, 24, {{4, "58"}}},
+    {"FamilySlcIsSlc503", {"--family", "slc"}, 24, {{4, "49"}}},
+    {"FamilyPlc5IsPlc5_40E", {"--family", "plc5"}, 18, {{3, "4B"}}, 9},
+    {"FamilyThatRepeatsTheModelsIsTaken",
+     {"--family", "micrologix", "--model", "micrologix1000"},
+     24,
+     {{4, "58"}}},
+    // --mode and --major-fault in their bytes.
+    {"Slc503KeyswitchProgram", {"--model", "slc5/03", "--mode", "program"}, 24, {{19, "11"}}},
+    {"Slc503KeyswitchRun", {"--model", "slc5/03", "--mode", "run"}, 24, {{19, "1E"}}},
+    {"Slc504RemoteProgram", {"--model", "slc5/04", "--mode", "remote-program"}, 24, {{19, "01"}}},
+    {"Slc501Program", {"--model", "slc5/01", "--mode", "program"}, 24, {{19, "01"}}},
+    {"MicroLogix1000RemoteProgram",
+     {"--model", "micrologix1000", "--mode", "remote-program"},
+     24,
+     {{19, "01"}}},
+    // Its low byte 10 goes doubled on the line.
+    {"Slc503MajorErrorWordLowByteFirst",
+     {"--model", "slc5/03", "--major-fault", "0x0D10"},
+     24,
+     {{17, "10 0D 06"}}},
+    {"Slc501MajorErrorWordInDecimal",
+     {"--model", "slc5/01", "--major-fault", "513"},
+     24,
+     {{17, "01 02"}}},
+    {"Plc5Program", {"--model", "plc5/40e", "--mode", "program"}, 18, {{1, "00"}}, 9},
+    {"Plc5Run", {"--model", "plc5/40e", "--mode", "run"}, 18, {{1, "02"}}, 9},
+    {"Plc5RemoteProgram", {"--model", "plc5/40e", "--mode", "remote-program"}, 18, {{1, "04"}}, 9},
+    {"Plc5RemoteTestWithAMajorFault",
+     {"--model", "plc5/40e", "--mode", "remote-test", "--major-fault", "0x1234"},
+     18,
+     {{1, "0D"}},
+     9},
+    {"Plc5ProgramWithMajorFault1",
+     {"--model", "plc5/40e", "--mode", "program", "--major-fault", "1"},
+     18,
+     {{1, "08"}},
+     9},
+};
+
+class PlcSimDiagnosticStatus : public PlcSimLine,
+                               public ::testing::WithParamInterface<DiagnosticCase> {};
+
+TEST_P(PlcSimDiagnosticStatus, ReplyDataIsTheModelsLayout) {
+    const DiagnosticCase& row = GetParam();
+    std::vector<std::string> options = row.options;
+    options.insert(options.end(), {"--node", std::to_string(row.node), "--trace"});
+    const auto sim = Start(options);
+    const bool node9 = row.node == 9;
+    PtyClient line(Link());
+    line.Write(Bytes(node9 ? kDiagnosticStatusTo9 : kDiagnosticStatusTo1));
+    const ReadReply reply = ReadAcknowledgedReply(line);
+    line.Write(Bytes("10 06"));
+    EXPECT_TRUE(reply.checks) << Hex(reply.contents);
+    ASSERT_GE(reply.contents.size(), 6u) << Hex(reply.contents);
+    // DST SRC CMD STS TNS: to node 0 from the node asked, CMD 46, STS 0, the request's TNS.
+    const std::vector<std::uint8_t> header(reply.contents.begin(), reply.contents.begin() + 6);
+    EXPECT_EQ(Hex(header), node9 ? "00 09 46 00 34 12" : "00 01 46 00 34 12");
+    const std::vector<std::uint8_t> data(reply.contents.begin() + 6, reply.contents.end());
+    ASSERT_EQ(data.size(), row.length) << Hex(data);
+    for (const LayoutBytes& bytes : row.bytes) {
+        const std::vector<std::uint8_t> expected = Bytes(bytes.hex);
+        ASSERT_LE(bytes.byte - 1 + expected.size(), data.size()) << "byte " << bytes.byte;
+        const std::vector<std::uint8_t> got(data.begin() + (bytes.byte - 1),
+                                            data.begin() + (bytes.byte - 1 + expected.size()));
+        EXPECT_EQ(Hex(got), Hex(expected)) << "byte " << bytes.byte << " of " << Hex(data);
+    }
+    // The trace notes it as it notes the other commands.
+    sim->WaitForLine("]    diagnostic status: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PlcSimDiagnosticStatus, ::testing::ValuesIn(kDiagnosticCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PlcSimLine, ModelNoneRefusesDiagnosticStatusWithSts10AndTheReplyIsAcknowledged) {
+    const auto sim = Start({"--model", "none", "--trace"});
+    PtyClient line(Link());
+    // DST 0 SRC 1 CMD 46 STS 10 TNS 1234, no data; the contents sum to 9D.
+    Exchange(line, kDiagnosticStatusTo1, "10 06 10 02 00 01 46 10 10 34 12 10 03 63");
+    sim->WaitForLine("]    error: diagnostic status refused");
+    sim->WaitForLine("ACK: reply STS 10 TNS 1234 done");
+    // The line goes on: the next request is answered.
+    Exchange(line, kReadTns1, "10 06 10 02 01 01 4F 00 01 00 00 00 10 03 AE");
+}
+
+TEST_F(PlcSimLine, HelpListsModelModeAndMajorFaultWithTheirDefaults) {
+    const ProgramRun run = RunProgram({PLCSIM_PATH, "--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const char* text :
+         {"[--model NAME] [--mode NAME]", "[--major-fault WORD]",
+          "micrologix1000, slc5/01, slc5/02, slc5/03, slc5/04, slc5/05,\n"
+          "                            plc5/40e, or none",
+          "by default the family's own: micrologix1000,\n"
+          "                            slc5/03 or plc5/40e",
+          "a code\n                            the manual's 1996 tables lack, chosen for plcsim",
+          "Default remote-run, or run for a model without it",
+          "hex); for plc5/40e, the major fault bit when not 0 (default 0)"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
 TEST_F(PlcSimLine, StopRemovesTheLinkAndExitsCleanly) {
     auto sim = Start({});
     EXPECT_TRUE(fs::is_symlink(Link()));
@@ -748,6 +1005,22 @@ TEST_F(PlcSimLine, BadArgumentsAndDataFilesAreUsageErrors) {
         {{"--drop", "50x"}, "--drop takes a number from 0 to 100"},
         {{"--lose-response", "101"}, "--lose-response takes a number from 0 to 100"},
         {{"--data", data.string()}, "bad.txt:2: expected three values"},
+        {{"--model", "slc503"},
+         "--model is one of micrologix1000, slc5/01, slc5/02, slc5/03, slc5/04, slc5/05, "
+         "plc5/40e, none, not 'slc503'"},
+        {{"--family", "plc5", "--model", "slc5/03"},
+         "--model slc5/03 is of the family slc, not plc5"},
+        {{"--model", "plc5/40e", "--family", "micrologix"},
+         "--model plc5/40e is of the family plc5, not micrologix"},
+        {{"--model", "slc5/03", "--mode", "remote-test"},
+         "the model slc5/03 reports no mode 'remote-test'; its modes are remote-program, "
+         "remote-run, program, run"},
+        {{"--family", "micrologix", "--mode", "remote-run"},
+         "the model micrologix1000 reports no mode 'remote-run'; its modes are remote-program, "
+         "run"},
+        {{"--model", "plc5/40e", "--mode", "download"}, "the model plc5/40e reports no mode"},
+        {{"--major-fault", "0x10000"}, "--major-fault takes a word from 0 to 65535"},
+        {{"--major-fault", "-1"}, "--major-fault takes a word from 0 to 65535"},
     };
     for (const auto& row : cases) {
         std::vector<std::string> arguments{PLCSIM_PATH, "--link", Link().string()};
