@@ -57,11 +57,12 @@ std::uint32_t AckTimeout(std::size_t characters, const StationRecord& station) {
 // the reply to `request`; the STS byte for a write.
 std::optional<Bytes> AcceptedData(const Request& request, const Bytes& frame) {
     const std::size_t n = request.crc ? 2 : 1;
-    const std::size_t f = (request.read ? request.dataLength : 0) + 10 + n;
-    if (frame.size() != f || frame[0] != kDle || frame[1] != kStx || frame[2] != kHostNode ||
-        frame[3] != request.node || frame[4] != kReplyCommand || frame[5] != 0 ||
-        frame[6] != (request.tns & 0xFF) || frame[7] != (request.tns >> 8) ||
-        !CheckHolds(frame, request.crc)) {
+    const std::size_t f =
+        request.anyLength ? frame.size() : (request.read ? request.dataLength : 0) + 10 + n;
+    if (frame.size() != f || f < 10 + n || f > kLongestFrame || frame[0] != kDle ||
+        frame[1] != kStx || frame[2] != kHostNode || frame[3] != request.node ||
+        frame[4] != request.replyCommand || frame[5] != 0 || frame[6] != (request.tns & 0xFF) ||
+        frame[7] != (request.tns >> 8) || !CheckHolds(frame, request.crc)) {
         return std::nullopt;
     }
     if (!request.read) {
@@ -74,6 +75,9 @@ std::optional<Bytes> AcceptedData(const Request& request, const Bytes& frame) {
 
 std::size_t AddressEnd(const Bytes& request, const Form& form) {
     std::size_t at = form.address;
+    if (form.noAddress) {
+        return at;
+    }
     const auto field = [&] { at += request[at] == 0xFF ? 3 : 1; };
     if (form.levels) {
         const std::uint8_t mask = request[at++];
@@ -97,7 +101,7 @@ std::size_t CountOffset(const Bytes& request, const Form& form) {
 
 const Form* FindForm(std::uint8_t command, std::uint8_t fnc) {
     for (const Form& form : kForms) {
-        if (form.fnc == fnc && (form.anyCommand || command == 0x0F)) {
+        if (form.fnc == fnc && (form.anyCommand || command == form.command)) {
             return &form;
         }
     }
@@ -211,7 +215,7 @@ LineSymbol Receiver::Feed(std::uint8_t byte) {
 Bytes ReplyContents(const Request& request, const Bytes& data) {
     Bytes contents{kHostNode,
                    request.node,
-                   kReplyCommand,
+                   request.replyCommand,
                    0,
                    static_cast<std::uint8_t>(request.tns & 0xFF),
                    static_cast<std::uint8_t>(request.tns >> 8)};

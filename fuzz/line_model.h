@@ -35,23 +35,32 @@ inline constexpr int kNakRetries = 3;
 // How often the controller is asked with DLE ENQ for a response that does not come.
 inline constexpr unsigned kEnqRetries = 3;
 
-// The accepted requests, as the protocol's request table lists them. Each address field is one
-// byte below 255, or FF and the value's two bytes; so L, and where a word range read's count
-// stands, follow from the fields the request holds.
+// The accepted requests, as the protocol's request table lists them, with the CMD each is taken
+// with and the CMD of its reply. Each address field is one byte below 255, or FF and the value's
+// two bytes; so L, and where a word range read's count stands, follow from the fields the request
+// holds. Diagnostic status has no address (L is 9) and no count: its reply carries as many data
+// bytes as the controller has, any number that fits a frame.
 struct Form {
     std::uint8_t fnc;
-    bool anyCommand;
+    std::uint8_t command;  // the CMD it is taken with
+    bool anyCommand;       // or with any CMD
+    std::uint8_t replyCommand;
     bool levels;          // a level mask and a field per bit set; else file, type, element, sub
+    bool noAddress;       // no address at all
     std::size_t address;  // the address's first byte
     std::size_t tail;     // the bytes from the end of the address to the trailer
     bool read;
     bool countAfterAddress;  // a read's byte count follows the address; else it stands at 9
+    bool anyLength;          // the reply's data are as long as the controller makes them
 };
 
 inline constexpr Form kForms[] = {
-    {0xA2, false, false, 10, 0, true, false},  {0x01, false, true, 13, 1, true, true},
-    {0xAA, false, false, 10, 2, false, false}, {0x00, false, true, 13, 2, false, false},
-    {0x26, true, true, 9, 4, false, false},
+    {0xA2, 0x0F, false, 0x4F, false, false, 10, 0, true, false, false},
+    {0x01, 0x0F, false, 0x4F, true, false, 13, 1, true, true, false},
+    {0xAA, 0x0F, false, 0x4F, false, false, 10, 2, false, false, false},
+    {0x00, 0x0F, false, 0x4F, true, false, 13, 2, false, false, false},
+    {0x26, 0x0F, true, 0x4F, true, false, 9, 4, false, false, false},
+    {0x03, 0x06, false, 0x46, false, true, 9, 0, true, false, true},
 };
 
 // The offset just past the address of `request`, which holds bytes enough for the longest one.
@@ -126,7 +135,9 @@ struct Request {
     std::uint16_t tns = 0;
     bool crc = false;
     bool read = false;
-    std::size_t dataLength = 0;  // N for a read
+    std::size_t dataLength = 0;  // N for a read; for a reply of any length, the controller's
+    bool anyLength = false;      // the reply's data may be as long as fits a frame
+    std::uint8_t replyCommand = kReplyCommand;
 };
 
 // The contents of the reply to `request` as a controller builds it: DST, SRC, CMD, STS, TNS and

@@ -48,10 +48,12 @@
 //   record (11)               station 0's record (its ID is made 0, its time-out at most 4095 ms)
 //   then steps, each an op byte: op % 12 = 10 CloseMedia, 11 OpenMedia, else one transaction:
 //     station (1)    below 0x80 picks one of kStationChoices (by the byte modulo 13), else the ID
-//     form (1)       % 6: the forms A2 01 AA 00 26, or 5 for the CMD and FNC that the bytes hold
+//     form (1)       % 7: the forms A2 01 AA 00 26 03 (CMD 0F, 06 for FNC 03), or 6 for the CMD
+//                    and FNC that the bytes hold
 //     request (24)   RequestFrame bytes (byte 0 becomes the station; the form sets CMD and FNC)
 //     options (1)    bit 0 keeps the request's CMD under FNC 26; bit 1 sets a read's byte count
-//                    to 2, or to 6 with bit 2
+//                    to 2, or to 6 with bit 2; under FNC 03 the byte after FNC picks how many
+//                    data bytes the reply carries (% 244)
 //     length (2)     first % 4: 1 passes L + second % 21 - 14, 2 passes second * 5 - 2, else L
 //     parts (1)      % 9: the number of parts of the controller's answer, each of them:
 //       kind (1)     % 10: 0 raw bytes, a count byte then the bytes; 1 the same with a 2-byte
@@ -276,17 +278,22 @@ Request Session::BuildRequest() {
         const Form& form = kForms[formIndex];
         bytes[8] = form.fnc;
         if (!form.anyCommand || (options & 1) == 0) {
-            bytes[4] = 0x0F;
+            bytes[4] = form.command;
         }
-        if (form.read && (options & 2) != 0) {
+        if (form.read && !form.anyLength && (options & 2) != 0) {
             bytes[CountOffset(bytes, form)] = (options & 4) != 0 ? 6 : 2;
         }
     }
     const Form* form = FindForm(bytes[4], bytes[8]);
     // L; a request whose fields run past the bytes passed has an L past them too.
     const std::size_t length = form != nullptr ? AddressEnd(bytes, *form) + form->tail : 14;
-    const std::uint8_t asked =
-        form != nullptr && form->read ? bytes[CountOffset(bytes, *form)] : std::uint8_t{2};
+    // A reply of any length: as many data bytes as the byte after FNC picks, any count that fits
+    // a frame with either check.
+    const bool anyLength = form != nullptr && form->anyLength;
+    const std::uint8_t asked = anyLength
+                                   ? static_cast<std::uint8_t>(bytes[9] % (kLongestFrame - 11))
+                               : form != nullptr && form->read ? bytes[CountOffset(bytes, *form)]
+                                                               : std::uint8_t{2};
     int passed = static_cast<int>(length);
     const std::uint8_t lengthMode = input_.Byte();
     const std::uint8_t lengthValue = input_.Byte();
@@ -312,12 +319,14 @@ Request Session::BuildRequest() {
     request.tns = nextTns;
     request.read = form == nullptr || form->read;
     request.dataLength = asked;
+    request.anyLength = anyLength;
+    request.replyCommand = form != nullptr ? form->replyCommand : kReplyCommand;
     const bool lengthPassable = passed >= 1 && passed <= kSendBuffer;
     request.family255 = lengthPassable && station != nullptr && station->plcFamily == 255;
-    request.sent = lengthPassable && !request.family255 && request.onLine && request.id != 255 &&
-                   station->checkType <= 1 && form != nullptr &&
-                   static_cast<std::size_t>(passed) >= length &&
-                   (!form->read || asked + 10 + (request.crc ? 2u : 1u) <= kLongestFrame);
+    request.sent =
+        lengthPassable && !request.family255 && request.onLine && request.id != 255 &&
+        station->checkType <= 1 && form != nullptr && static_cast<std::size_t>(passed) >= length &&
+        (!form->read || form->anyLength || asked + 10 + (request.crc ? 2u : 1u) <= kLongestFrame);
     if (request.sent) {
         Bytes contents{request.node,
                        kHostNode,
@@ -562,7 +571,9 @@ void CheckTransaction(const Request& request, const Observed& seen, const Outcom
 
 // ReadMedia into a buffer of exactly the size of the reply's data.
 void CheckHandOut(const Request& request, int result, const Outcome& outcome) {
-    const std::size_t handOutSize = request.sent && request.read ? request.dataLength : 1;
+    const std::size_t handOutSize = result == 0 && outcome.data.has_value() ? outcome.data->size()
+                                    : request.sent && request.read          ? request.dataLength
+                                                                            : 1;
     auto handOut = std::make_unique<char[]>(handOutSize);
     std::memset(handOut.get(), 0x5A, handOutSize);
     long unused = 0;

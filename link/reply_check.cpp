@@ -2,8 +2,9 @@
 
 ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply& expected) {
     const std::size_t checkLength = CheckLength(expected.check);
-    if (reply.size() != expected.length ||
-        reply.size() < kApplicationOffset + kTrailerLength + checkLength) {
+    const bool lengthHolds =
+        expected.length == 0 ? reply.size() <= kLongestReplyFrame : reply.size() == expected.length;
+    if (!lengthHolds || reply.size() < kApplicationOffset + kTrailerLength + checkLength) {
         return ReplyFault::kLength;
     }
     if (reply[0] != kDle || reply[1] != kStx) {
@@ -15,7 +16,7 @@ ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply&
     if (reply[kSrcOffset] != expected.source) {
         return ReplyFault::kSource;
     }
-    if (reply[kCmdOffset] != kReplyCommand) {
+    if (reply[kCmdOffset] != expected.command) {
         return ReplyFault::kCommand;
     }
     if (reply[kStsOffset] != 0) {
@@ -36,4 +37,8 @@ bool IsThisRequestsReply(std::span<const std::uint8_t> frame, const ExpectedRepl
         static_cast<std::uint16_t>(frame[kTnsLowOffset] | (frame[kTnsHighOffset] << 8));
     return frame[kDstOffset] == expected.destination && (frame[kCmdOffset] & kReplyBit) != 0 &&
            frame[kSrcOffset] == expected.source && tns == expected.tns;
+}
+
+std::size_t ReplyDataLength(std::span<const std::uint8_t> reply, FrameCheck check) {
+    return reply.size() - kApplicationOffset - kTrailerLength - CheckLength(check);
 }

@@ -15,7 +15,7 @@ enum class ReplyFault : std::uint8_t {
     kStart,        // no DLE STX
     kDestination,  // DST is not the request's SRC
     kSource,       // SRC is not the request's DST
-    kCommand,      // CMD is not a reply to a PCCC command
+    kCommand,      // CMD is not the reply command of the request's form
     kStatus,       // STS is not 0
     kTransaction,  // TNS is not the request's
     kCheck,        // trailer or frame check wrong
@@ -26,13 +26,18 @@ inline constexpr std::uint8_t kReplyBit = 0x40;
 // CMD of the reply to a request's PCCC command: 0x4F.
 inline constexpr std::uint8_t kReplyCommand = kPcccCommand | kReplyBit;
 
+// The longest reply frame, after undoubling, from DLE STX to its last check byte: lengths are
+// 8-bit counts.
+inline constexpr std::size_t kLongestReplyFrame = 255;
+
 // What the reply to one request must carry.
 struct ExpectedReply {
-    std::size_t length;        // f, after undoubling
+    std::size_t length;        // f, after undoubling; 0 for any length that fits a frame
     std::uint8_t destination;  // the request's SRC
     std::uint8_t source;       // the request's DST
     std::uint16_t tns;
     FrameCheck check;
+    std::uint8_t command = kReplyCommand;  // the reply's CMD, as the request's form has it
 };
 
 // Checks an undoubled reply frame, from its DLE STX to its last check byte.
@@ -45,3 +50,7 @@ ReplyFault VerifyReply(std::span<const std::uint8_t> reply, const ExpectedReply&
 // from another node, a frame for another destination, or a command that the controller sends of
 // its own accord.
 bool IsThisRequestsReply(std::span<const std::uint8_t> frame, const ExpectedReply& expected);
+
+// The data bytes of an undoubled reply of at least the shortest length: from offset 8 up to its
+// trailer.
+std::size_t ReplyDataLength(std::span<const std::uint8_t> reply, FrameCheck check);

@@ -12,7 +12,7 @@ constexpr unsigned kLevelMaskBits = 8;
 
 const RequestForm* FindRequestForm(std::uint8_t command, std::uint8_t fnc) {
     for (const RequestForm& form : kRequestForms) {
-        if (form.fnc == fnc && (form.anyCommand || command == kPcccCommand)) {
+        if (form.fnc == fnc && (form.anyCommand || command == form.command)) {
             return &form;
         }
     }
@@ -48,6 +48,9 @@ struct AddressWalk {
 // it, unless the walk left the bytes passed.
 AddressWalk WalkAddress(std::span<const std::uint8_t> request, const RequestForm& form) {
     AddressWalk walk{request, form.addressOffset};
+    if (form.layout == AddressLayout::kNone) {
+        return walk;
+    }
     if (form.layout == AddressLayout::kTyped) {
         walk.Field();  // file number
         walk.Byte();   // file type
@@ -93,6 +96,10 @@ bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, 
         return false;
     }
     const auto check = static_cast<FrameCheck>(checkType);
+    if (form->count == CountAt::kInReply) {
+        plan = RequestPlan{form->kind, check, requestLength, 0, 0, form->replyCommand};
+        return true;
+    }
     const bool read = form->kind == ReplyKind::kRead;
     const std::size_t countOffset =
         form->count == CountAt::kAfterAddress ? address.at : kRequestFncOffset + 1;
@@ -104,7 +111,8 @@ bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, 
     if (replyLength > kLongestFrame) {
         return false;
     }
-    plan = RequestPlan{form->kind, check, requestLength,
-                       static_cast<std::uint8_t>(read ? count : 1), replyLength};
+    plan = RequestPlan{form->kind,    check,
+                       requestLength, static_cast<std::uint8_t>(read ? count : 1),
+                       replyLength,   form->replyCommand};
     return true;
 }

@@ -203,6 +203,10 @@ void TakeFrame(Exchange& exchange, std::span<const std::uint8_t> frame) {
         return;
     }
     std::memcpy(lastReply.replyFrame, frame.data(), frame.size());
+    if (exchange.expected.length == 0) {
+        lastReply.replyDataLength =
+            static_cast<std::uint8_t>(ReplyDataLength(frame, exchange.expected.check));
+    }
     exchange.accepted = true;
     exchange.replyOutcome = MediaOutcome::kTaken;
 }
@@ -403,7 +407,7 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
         line,
         counters,
         {send, frameLength},
-        {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check},
+        {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check, plan.replyCommand},
         ResponseTimeoutMs(frameLength, *station),
         ResponseTimeoutMs(sizeof kLinkEnq, *station),
         0,

@@ -133,6 +133,7 @@ const ByteVector kFormD = Bytes("01 00 00 00 0F 00 00 00 00 00 00 01 00 06 07 0A
 const ByteVector kFormE = Bytes("01 00 00 00 0F 00 00 00 26 0E 04 00 02 00 00 F4 01");
 const ByteVector kFormECommand07 = Bytes("01 00 00 00 07 00 00 00 26 0E 04 00 02 00 00 F4 01");
 const ByteVector kFormCCommand07 = Bytes("01 00 00 00 07 00 00 00 AA 02 05 87 01 01 34 12");
+const ByteVector kDiagnosticStatus = Bytes("03 00 00 00 06 00 00 00 03");
 
 ByteVector Cut(ByteVector bytes, std::size_t size) {
     bytes.resize(size);
@@ -164,6 +165,14 @@ const PlanRow kPlanRows[] = {
     {"one byte short of L", Cut(FormA(0x0F, 2), 13), 0, false, kRead, 0, 0, 0},
     {"form B one byte short, its count not passed", Cut(kFormB, 16), 0, false, kRead, 0, 0, 0},
     {"no FNC", Cut(FormA(0x0F, 2), 8), 0, false, kRead, 0, 0, 0},
+    // Diagnostic status: CMD 06, FNC 03 and nothing else, L = 9; the reply tells its own length,
+    // so neither the data length nor the reply's length is set.
+    {"diagnostic status, BCC", kDiagnosticStatus, 0, true, kRead, 9, 0, 0},
+    {"diagnostic status, CRC", kDiagnosticStatus, 1, true, kRead, 9, 0, 0},
+    {"diagnostic status passed with more bytes than L", Bytes("03 00 00 00 06 00 00 00 03 44 55"),
+     0, true, kRead, 9, 0, 0},
+    {"FNC 03 under CMD 0x0F", Bytes("03 00 00 00 0F 00 00 00 03"), 0, false, kRead, 0, 0, 0},
+    {"CMD 06 under FNC A2", FormA(0x06, 2), 0, false, kRead, 0, 0, 0},
 };
 
 TEST(RequestPlanTest, AcceptedFormsAndRefusals) {
@@ -179,6 +188,26 @@ TEST(RequestPlanTest, AcceptedFormsAndRefusals) {
         EXPECT_EQ(plan.dataLength, row.dataLength);
         EXPECT_EQ(plan.replyLength, row.replyLength);
         EXPECT_EQ(plan.check, static_cast<FrameCheck>(row.checkType));
+    }
+}
+
+// Each form's reply carries the request's CMD with the reply bit: 0x4F for the driver's five
+// under CMD 0x0F (and the read-modify-write under any CMD), 0x46 for diagnostic status.
+TEST(RequestPlanTest, EachFormHasItsReplyCommand) {
+    const struct {
+        const char* name;
+        ByteVector request;
+        std::uint8_t replyCommand;
+    } rows[] = {
+        {"form A", FormA(0x0F, 2), 0x4F},
+        {"form E under CMD 0x07", kFormECommand07, 0x4F},
+        {"diagnostic status", kDiagnosticStatus, 0x46},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RequestPlan plan{};
+        ASSERT_TRUE(PlanRequest(row.request, 0, plan));
+        EXPECT_EQ(plan.replyCommand, row.replyCommand);
     }
 }
 

@@ -29,6 +29,9 @@ constexpr ExpectedReply kWordReadCrc{14, 1, 1, 0x0000, FrameCheck::kCrc};
 constexpr ExpectedReply kWrite{11, 1, 1, 0x0005, FrameCheck::kBcc};
 // A read of one word from node 16, TNS 0x0110: DLEs in SRC and in the TNS.
 constexpr ExpectedReply kWordReadNode16{13, 1, 16, 0x0110, FrameCheck::kBcc};
+// Diagnostic status from node 1, TNS 0: a reply of any length that fits a frame, CMD 0x46.
+constexpr ExpectedReply kDiagnostic{0, 1, 1, 0x0000, FrameCheck::kBcc, 0x46};
+constexpr ExpectedReply kDiagnosticCrc{0, 1, 1, 0x0000, FrameCheck::kCrc, 0x46};
 
 struct VerifyCase {
     const char* name;
@@ -81,12 +84,45 @@ INSTANTIATE_TEST_SUITE_P(
                    ReplyFault::kCheck},
         VerifyCase{"wrong_crc", "10 02 01 01 4F 00 00 00 34 12 10 03 7F F6", kWordReadCrc,
                    ReplyFault::kCheck},
+        VerifyCase{"diagnostic_status_24_data_bytes",
+                   "10 02 01 01 46 00 00 00 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 "
+                   "32 33 34 35 36 37 10 03 A4",
+                   kDiagnostic, ReplyFault::kNone},
+        VerifyCase{"diagnostic_status_24_data_bytes_crc",
+                   "10 02 01 01 46 00 00 00 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 "
+                   "32 33 34 35 36 37 10 03 59 D5",
+                   kDiagnosticCrc, ReplyFault::kNone},
+        VerifyCase{"diagnostic_status_no_data", "10 02 01 01 46 00 00 00 10 03 B8", kDiagnostic,
+                   ReplyFault::kNone},
+        VerifyCase{"diagnostic_status_under_0x4F",
+                   "10 02 01 01 4F 00 00 00 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 "
+                   "32 33 34 35 36 37 10 03 9B",
+                   kDiagnostic, ReplyFault::kCommand},
+        VerifyCase{"diagnostic_status_shorter_than_a_header", "10 02 01 01 46 00 00 10 03 B8",
+                   kDiagnostic, ReplyFault::kLength},
+        VerifyCase{"word_read_under_0x46", "10 02 01 01 46 00 00 00 34 12 10 03 72", kWordRead,
+                   ReplyFault::kCommand},
         // Two faults: the test made first reports.
         VerifyCase{"dst_and_status_wrong", "10 02 02 01 4F 10 00 00 34 12 10 03 58", kWordRead,
                    ReplyFault::kDestination},
         VerifyCase{"status_and_bcc_wrong", "10 02 01 01 4F 10 00 00 34 12 10 03 69", kWordRead,
                    ReplyFault::kStatus}),
     CaseName());
+
+// A diagnostic status reply of zero bytes of data (each 0x00, so the BCC stays that of the header,
+// 0xB8): 244 of them make a frame of 255 bytes, the longest; 245 one byte too long.
+ByteVector DiagnosticReplyWithZeros(std::size_t dataBytes) {
+    ByteVector frame = Bytes("10 02 01 01 46 00 00 00");
+    frame.resize(frame.size() + dataBytes, 0x00);
+    const ByteVector trailer = Bytes("10 03 B8");
+    frame.insert(frame.end(), trailer.begin(), trailer.end());
+    return frame;
+}
+
+TEST(VerifyDiagnosticStatus, TakesAnyLengthThatFitsAFrame) {
+    EXPECT_EQ(VerifyReply(DiagnosticReplyWithZeros(244), kDiagnostic), ReplyFault::kNone);
+    EXPECT_EQ(VerifyReply(DiagnosticReplyWithZeros(245), kDiagnostic), ReplyFault::kLength);
+}
 
 struct ThisRequestCase {
     const char* name;
