@@ -174,7 +174,10 @@ std::string TnsCame(const MediaTransaction& transaction, FrameCheck check) {
 std::string FramedText(const FailedWrite& failed, const MediaTransaction& t, const std::string& com,
                        PortNoteFunction portNote, SystemErrorFunction systemError) {
     const std::string timeOut = "the time-out of " + std::to_string(t.timeoutMs) + " ms";
-    const std::string sent = "sent " + Times(t.sendings) + " on " + com;
+    const std::string sent =
+        "sent " + Times(t.sendings) + " on " + com +
+        (t.enquiries != 0 ? ", asked about " + Times(t.enquiries) + " with DLE ENQ"
+                          : std::string());
     const FrameCheck check =
         failed.record && failed.record->checkType == 1 ? FrameCheck::kCrc : FrameCheck::kBcc;
     switch (t.outcome) {
@@ -187,11 +190,20 @@ std::string FramedText(const FailedWrite& failed, const MediaTransaction& t, con
         case MediaOutcome::kReadFailed:
             return "bytes were waiting on " + com + " but could not be read (" + sent + ")";
         case MediaOutcome::kSilence:
+            if (t.sendings > 1) {
+                return "no reply within " + timeOut +
+                       ": the controller refused the request with DLE NAK " +
+                       Times(t.sendings - 1u) + ", then nothing came (" + sent + ")";
+            }
             return "no controller answered within " + timeOut + ": nothing came back (" + sent +
                    ")";
         case MediaOutcome::kNoReply:
-            return "the controller took the request (DLE ACK), but no reply came within " +
-                   timeOut + " (" + sent + ")";
+            // The link sends a request again on each DLE NAK: every sending after the first
+            // answers one.
+            return (t.sendings > 1 ? "the controller refused the request with DLE NAK " +
+                                         Times(t.sendings - 1u) + ", then took it (DLE ACK)"
+                                   : std::string("the controller took the request (DLE ACK)")) +
+                   ", but no reply came within " + timeOut + " (" + sent + ")";
         case MediaOutcome::kCutShort:
             return "a reply began but was cut short: its frame had not ended when " + timeOut +
                    " came (" + sent + ")";
@@ -353,7 +365,8 @@ std::string WriteMediaFailure(const FailedWrite& failed, const std::string& stat
             break;
     }
     std::string why = FramedText(failed, t, com, portNote, systemError);
-    if (failed.port != nullptr && failed.record) {
+    // The settings of a port that did not open serve no station.
+    if (failed.port != nullptr && failed.port->open != 0 && failed.record) {
         if (const std::string note =
                 SharedPortNote(*failed.record, failed.port->openedBy, OpenedSettings(*failed.port));
             !note.empty()) {

@@ -197,19 +197,22 @@ TEST_F(EndToEnd, NoControllerAnswersWithinTheTimeOut) {
     ProgramRun run = Host({"read", "1", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
     // Asked with DLE ENQ, plcsim answers with its response before any frame, DLE NAK, so the
-    // request goes out four times. It is 17 bytes on the line, more when its transaction number
-    // (drawn afresh at each load) holds a DLE, which goes out twice.
-    EXPECT_TRUE(std::regex_search(
-        run.err, std::regex(R"(N7:0: failed at WriteMedia: no reply within the time-out of )"
-                            R"(250 ms; the controller refused the request with DLE NAK 3 times )"
-                            R"(\(sent 4 times, (68|72|76) bytes on COM1\))")))
+    // request goes out four times, as the link module's record counts them.
+    EXPECT_TRUE(Contains(run.err,
+                         "N7:0: failed at WriteMedia: no reply within the time-out of 250 ms: "
+                         "the controller refused the request with DLE NAK 3 times, then nothing "
+                         "came (sent 4 times on COM1, asked about 3 times with DLE ENQ)"))
         << run.err;
 
+    // The port's own error, and where its link points.
     run = Host({"read", "2", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(Contains(run.err, "no controller answered within the time-out of 250 ms"))
-        << run.err;
-    EXPECT_TRUE(Contains(run.err, "there is no ../COM2 beside DF1.cfg")) << run.err;
+    EXPECT_EQ(run.err,
+              "df1host: N7:0: failed at WriteMedia: COM2 (../COM2) did not open: no such "
+              "file or directory; ../COM2 is a link to " +
+                  (folder.root() / "no-such-device").string() +
+                  ", which does not exist; nothing was sent, and the time-out of 250 ms "
+                  "was waited out\n");
 }
 
 TEST_F(EndToEnd, CorruptedReplyIsAskedForAgainAndErrorStatusIsRejected) {
@@ -226,11 +229,10 @@ TEST_F(EndToEnd, CorruptedReplyIsAskedForAgainAndErrorStatusIsRejected) {
     // The driver lets a PLC-5 write any N file; this controller has no file 20.
     run = Host({"write", "2", "N20:0", "1"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(Contains(run.err,
-                         "N20:0: failed at WriteMedia: the controller's reply was "
-                         "rejected"))
-        << run.err;
-    EXPECT_TRUE(Contains(run.err, "status (STS)")) << run.err;
+    EXPECT_EQ(run.err,
+              "df1host: N20:0: failed at WriteMedia: the controller refused the command: STS 0xF0, "
+              "EXT STS 0x06, the address does not exist or points to nothing usable: does the "
+              "controller have this file and element?\n");
 }
 
 // The line as the controllers run it, which is plcsim's default: a request that repeats the SRC,
@@ -269,7 +271,10 @@ TEST_F(EndToEnd, OneSlowReplyCostsOnlyTheItemItHit) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out,
               "N7:0 = 10\nN7:1 = 11\nN7:3 = 13\nN7:4 = 14\nN7:5 = 15\nN7:6 = 16\nN7:7 = 17\n");
-    EXPECT_TRUE(Contains(run.err, "N7:2: failed at WriteMedia: no controller answered")) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         "N7:2: failed at WriteMedia: the controller took the request (DLE ACK), "
+                         "but no reply came within the time-out of 250 ms (sent once on COM1)"))
+        << run.err;
     // The held reply went out, and the host took it off the line.
     sim.WaitForLine("held for the next request: it goes out now");
     EXPECT_TRUE(Contains(sim.WaitForLine("<-"), "ACK: reply STS 00 TNS"));
@@ -313,7 +318,8 @@ TEST_F(EndToEnd, ALateReplyToAnEarlierRunNeverBecomesALaterRunsValue) {
                            {"--hold-reply", "100", "--fault-requests", "1", "--trace"});
     ProgramRun run = Host({"read", "1", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(Contains(run.err, "no controller answered")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "the controller took the request (DLE ACK), but no reply came"))
+        << run.err;
     run = Host({"read", "1", "N7:1"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "N7:1 = 222\n");
@@ -403,9 +409,11 @@ TEST_F(EndToEnd, ANodeMattersOnlyBehindAnInterfaceModule) {
     ProgramRun run = Host({"read", "1", "N7:0"});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "N7:0 = 80\n");
+    // The controller behind the module takes the request off the line but never answers it.
     run = Host({"read", "2", "N7:0"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(Contains(run.err, "no controller answered")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "the controller took the request (DLE ACK), but no reply came"))
+        << run.err;
 }
 
 TEST_F(EndToEnd, StationsThatTheLibrariesDoNotServe) {
@@ -486,6 +494,39 @@ TEST_F(EndToEnd, PollRedrawsTheWatchTable) {
                          "S2:128              -        -      0      3  "
                          "failed at WriteMedia: the driver refused"))
         << run.out;
+    // The port's counters, as the link module's record gives them: the refused reads framed
+    // nothing.
+    EXPECT_TRUE(Contains(run.out.substr(lastTable),
+                         "\nCOM1: 3 requests, 3 sendings, ACK/NAK/ENQ in 3/0/0, out 3/0/0, 0 "
+                         "time-outs, 0 bad frames, 0 passed over, 0 embedded, "))
+        << run.out;
+}
+
+// A PLC-5 station pointed at a MicroLogix: the controller refuses the PLC-5's word range read
+// with STS 0x10, which df1host names from the DF1 status table, in text and for scripts.
+TEST_F(EndToEnd, AControllerRefusalIsNamedFromTheStatusTable) {
+    folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "micrologix", "bcc", {"N7:0 = 5"});
+    ProgramRun run = Host({"read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "df1host: N7:0: failed at WriteMedia: the controller refused the command: STS 0x10, "
+              "illegal command or format: does the controller have this file, and is the "
+              "station's family right?\n");
+
+    run = Host({"--json", "read", "1", "N7:0"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const Json item = Json::parse(run.out);
+    EXPECT_EQ(item.at("outcome").get<std::string>(), "reply_status");
+    EXPECT_EQ(item.at("sts").get<int>(), 0x10);
+    EXPECT_FALSE(item.contains("ext_sts"));
+    const Json& port = item.at("port");
+    EXPECT_EQ(port.at("com").get<int>(), 1);
+    EXPECT_EQ(port.at("requests").get<int>(), 1);
+    EXPECT_EQ(port.at("sendings").get<int>(), 1);
+    EXPECT_EQ(port.at("ack_received").get<int>(), 1);
+    EXPECT_EQ(port.at("timeouts").get<int>(), 0);
+    EXPECT_GT(port.at("bytes_in").get<int>(), 0);
 }
 
 TEST_F(EndToEnd, ReadGivesScriptsAJsonLinePerItem) {
@@ -528,6 +569,13 @@ TEST_F(EndToEnd, PollGivesJsonLinesAndAppendsCsvRows) {
         const Json item = Json::parse(lines[i]);
         EXPECT_EQ(item.at("round").get<double>(), static_cast<double>(i / 2 + 1));
         EXPECT_EQ(item.at("ok").get<bool>(), i % 2 == 0) << lines[i];
+        EXPECT_EQ(item.at("outcome").get<std::string>(), i % 2 == 0 ? "taken" : "refused_address");
+        // The link module refuses the driver's refusal before it looks up the station's port.
+        if (i % 2 == 0) {
+            EXPECT_EQ(item.at("port").at("requests").get<double>(), static_cast<double>(i / 2 + 1));
+        } else {
+            EXPECT_FALSE(item.contains("port")) << lines[i];
+        }
     }
     // A second poll appends to the file, under the same heading.
     run = Host({"poll", "1", "N7:1", "--count", "1", "--csv", csv});

@@ -185,8 +185,7 @@ const RecordCase kRecordCases[] = {
      },
      "COM1 (../COM1) did not open: it refused the settings of station 4, 9600 baud, 8 data bits, "
      "even parity, 1 stop bit (invalid argument); nothing was sent, and the time-out of 500 ms "
-     "was waited out; station 3 shares COM1 with station 4, which opened it at even parity: "
-     "station 3's no parity is not used"},
+     "was waited out"},
     {"PortWithoutAName", MediaOutcome::kPortNotOpen,
      [](Recorded& r) {
          NotOpen(r, MediaOpenStep::kName, 0);
@@ -212,9 +211,21 @@ const RecordCase kRecordCases[] = {
      [](Recorded& r) { r.port.openedBy = 4; },
      "no controller answered within the time-out of 500 ms: nothing came back (sent once on "
      "COM1)"},
-    {"NoReply", MediaOutcome::kNoReply, [](Recorded& r) { r.transaction.sendings = 2; },
+    {"NoReply", MediaOutcome::kNoReply, nullptr,
      "the controller took the request (DLE ACK), but no reply came within the time-out of 500 ms "
-     "(sent 2 times on COM1)"},
+     "(sent once on COM1)"},
+    {"NoReplyAfterARefusalAndEnquiries", MediaOutcome::kNoReply,
+     [](Recorded& r) {
+         r.transaction.sendings = 2;
+         r.transaction.enquiries = 3;
+     },
+     "the controller refused the request with DLE NAK once, then took it (DLE ACK), but no reply "
+     "came within the time-out of 500 ms (sent 2 times on COM1, asked about 3 times with DLE "
+     "ENQ)"},
+    {"SilenceAfterRefusals", MediaOutcome::kSilence,
+     [](Recorded& r) { r.transaction.sendings = 4; },
+     "no reply within the time-out of 500 ms: the controller refused the request with DLE NAK 3 "
+     "times, then nothing came (sent 4 times on COM1)"},
     {"CutShort", MediaOutcome::kCutShort, nullptr,
      "a reply began but was cut short: its frame had not ended when the time-out of 500 ms came "
      "(sent once on COM1)"},
