@@ -9,6 +9,22 @@ namespace fs = std::filesystem;
 
 Media::Media(const fs::path& path) : library_(path) {
     BindEach(link_, [this](const char* name, auto& function) { library_.BindTo(name, function); });
+    library_.BindTo(export_name::kReadMediaDiagnostics, readDiagnostics_);
+}
+
+int Media::ReadDiagnostics(char* record, int recordSize, int& copied) {
+    long unused = 0;
+    return readDiagnostics_(unused, record, recordSize, copied);
+}
+
+std::unique_ptr<MediaDiagnostics> Media::Diagnostics() {
+    auto record = std::make_unique<MediaDiagnostics>();
+    int copied = 0;
+    EXPECT_EQ(ReadDiagnostics(reinterpret_cast<char*>(record.get()),
+                              static_cast<int>(sizeof(MediaDiagnostics)), copied),
+              0);
+    EXPECT_EQ(copied, static_cast<int>(sizeof(MediaDiagnostics)));
+    return record;
 }
 
 int Media::Open() {

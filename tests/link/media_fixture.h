@@ -39,10 +39,15 @@ class Media {
     int Write(ByteVector requestFrame, int& lineBytes);
     int Write(ByteVector requestFrame, int passed, int& lineBytes);
     Handout Read();
+    // ReadMediaDiagnostics, the export for tools, as it is called.
+    int ReadDiagnostics(char* record, int recordSize, int& copied);
+    // The whole diagnostic record.
+    std::unique_ptr<MediaDiagnostics> Diagnostics();
 
   private:
     SharedLibrary library_;
     LinkExports link_;
+    ReadMediaDiagnosticsExport readDiagnostics_ = nullptr;
 };
 
 // The RequestFrame that the driver builds for a read of N7 element 5 (form A, 2 data bytes).
