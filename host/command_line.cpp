@@ -24,6 +24,9 @@ const char kUsage[] =
     "       df1host make-stations FILE --from TEXTFILE\n"
     "       df1host [-C DIR] [--driver PATH] [-v] detect PORT [--bauds LIST] [--parities LIST]\n"
     "               [--checks LIST] [--nodes LIST] [--families LIST] [--all] [--json]\n"
+    "       df1host [-C DIR] [--driver PATH] [-v] identify STATION [--json]\n"
+    "       df1host [-C DIR] [--driver PATH] [-v] linetest STATION [--count N] [--address A]\n"
+    "               [--json]\n"
     "\n"
     "  -C DIR         run as a host whose current folder is DIR: the libraries use {ABOVE}DF1.cfg\n"
     "                 and {ABOVE}media?{SUFFIX} (default: the current folder)\n"
@@ -61,6 +64,20 @@ const char kUsage[] =
     "  detect loads the libraries as read does; with neither -C nor --driver and no driver in\n"
     "  the folder above, it takes drevan{SUFFIX} and media?{SUFFIX} from df1host's own folder\n"
     "  (a build's bin folder)\n"
+    "  A controller that answers diagnostic status names its family, which the line then\n"
+    "  carries\n"
+    "\n"
+    "identify asks the station for its diagnostic status and says what the controller is: its\n"
+    "model, series and firmware, its mode, a major fault, the channel it was asked on:\n"
+    "  --json         the decoded fields and the reply's bytes as one JSON object\n"
+    "\n"
+    "linetest reads an address back to back and sums up the line: items good and failed, the\n"
+    "median and 99th percentile transaction time against the time its bytes take on the line,\n"
+    "the port's counters over the test, and a verdict where the figures point one way (an\n"
+    "adapter's latency timer, noise, silence). Progress goes to standard error:\n"
+    "  --count N      items to read (default 200)\n"
+    "  --address A    the address to read (default S2:0, which every family reads)\n"
+    "  --json         the summary as one JSON object\n"
     "\n"
     "Exit status: 0 every item succeeded; 1 an item failed, the libraries did not start, or a\n"
     "station file or the CSV file could not be read or written; 2 a usage error, with nothing\n"
@@ -149,6 +166,7 @@ Arguments ParseArguments(int argc, char** argv) {
                               : word == "--driver"   ? &arguments.driver
                               : word == "--interval" ? &arguments.interval
                               : word == "--count"    ? &arguments.count
+                              : word == "--address"  ? &arguments.address
                               : word == "--from"     ? &arguments.from
                               : word == "--csv"      ? &arguments.csv
                               : word == "--bauds"    ? &arguments.bauds
@@ -175,28 +193,39 @@ Arguments ParseArguments(int argc, char** argv) {
         *target = value;
     }
     if (arguments.words.empty()) {
-        Usage("no command: expected read, write, poll, stations, make-stations or detect");
+        Usage(
+            "no command: expected read, write, poll, stations, make-stations, detect, identify or "
+            "linetest");
     }
     return arguments;
 }
 
 void RefuseOptions(const Arguments& arguments) {
     const std::string& command = arguments.words[0];
-    const bool libraryCommand =
-        command == "read" || command == "write" || command == "poll" || command == "detect";
+    const bool identify = command == "identify";
+    const bool linetest = command == "linetest";
+    const bool libraryCommand = command == "read" || command == "write" || command == "poll" ||
+                                command == "detect" || identify || linetest;
     if (!libraryCommand && (!arguments.folder.empty() || !arguments.driver.empty())) {
-        Usage("-C and --driver belong to read, write, poll and detect");
+        Usage("-C and --driver belong to read, write, poll, detect, identify and linetest");
     }
     const bool poll = command == "poll";
     const bool makeStations = command == "make-stations";
-    if (!poll && (!arguments.interval.empty() || !arguments.count.empty())) {
-        Usage("--interval and --count belong to the poll command");
+    if (!poll && !arguments.interval.empty()) {
+        Usage("--interval belongs to the poll command");
+    }
+    if (!poll && !linetest && !arguments.count.empty()) {
+        Usage("--count belongs to the poll and linetest commands");
+    }
+    if (!linetest && !arguments.address.empty()) {
+        Usage("--address belongs to the linetest command");
     }
     if (!poll && !arguments.csv.empty()) {
         Usage("--csv belongs to the poll command");
     }
-    if (arguments.json && command != "read" && !poll && command != "detect") {
-        Usage("--json belongs to the read, poll and detect commands");
+    if (arguments.json && command != "read" && !poll && command != "detect" && !identify &&
+        !linetest) {
+        Usage("--json belongs to the read, poll, detect, identify and linetest commands");
     }
     if (command != "detect" &&
         (arguments.all || !arguments.bauds.empty() || !arguments.parities.empty() ||

@@ -23,6 +23,7 @@ struct Arguments {
     bool all = false;
     std::string interval;
     std::string count;
+    std::string address;  // linetest's --address
     std::string from;
     std::string csv;
     std::string bauds;

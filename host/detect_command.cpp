@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
 
 #include "data_address.h"
 #include "host_session.h"
+#include "identify_command.h"
 #include "json_text.h"
 #include "link_module_report.h"
 #include "platform.h"
@@ -32,7 +34,17 @@ struct Found {
     std::vector<std::uint8_t> alike;  // the families that answer its forms alike
     std::uint16_t statusWord;
     double milliseconds;
+    Identity identity;  // its reply to diagnostic status, asked right after S2:0 answered
 };
+
+// The family that the controller's reply to diagnostic status names; none when it named none
+// (a processor type that the manual's tables lack) or did not answer.
+std::optional<std::uint8_t> NamedFamily(const Identity& identity) {
+    if (!identity.answered || !identity.status.problem.empty()) {
+        return std::nullopt;
+    }
+    return identity.status.family;
+}
 
 // The station folder that detect lays out for its candidates, removed with everything in it when
 // detect is done. The process works in its host folder meanwhile.
@@ -187,9 +199,19 @@ std::chrono::milliseconds SilentSweep(const std::vector<Candidate>& candidates) 
     return total;
 }
 
+// What the controller said of itself in its reply to diagnostic status: its model from the
+// manual's tables, or the name it gives itself and its bytes when the tables lack its code; empty
+// when it did not answer.
+std::string SelfDescription(const Found& found) {
+    if (!found.identity.answered) {
+        return {};
+    }
+    return "diagnostic status: " + DiagnosticStatusText(found.identity.status);
+}
+
 // What detect cannot tell apart about a found candidate; empty when nothing.
 std::string Ambiguity(const Found& found) {
-    if (found.alike.size() < 2) {
+    if (found.alike.size() < 2 || NamedFamily(found.identity)) {
         return {};
     }
     return "a MicroLogix answers the typed forms as an SLC 5/0x does, so this may be either; the "
@@ -205,6 +227,9 @@ void PrintText(const std::vector<Found>& found, const DetectPort& port) {
     for (const Found& one : found) {
         std::printf("# %s, %s: S2:0 = 0x%04X in %.1f ms\n", port.shown.c_str(),
                     DescribeCandidate(one.candidate).c_str(), one.statusWord, one.milliseconds);
+        if (const std::string self = SelfDescription(one); !self.empty()) {
+            std::printf("# %s\n", self.c_str());
+        }
         if (const std::string ambiguity = Ambiguity(one); !ambiguity.empty()) {
             std::printf("# %s\n", ambiguity.c_str());
         }
@@ -243,6 +268,11 @@ void PrintJson(const std::vector<Found>& found, const DetectPort& port, std::siz
         const std::string note =
             ambiguity + (ambiguity.empty() || port.note.empty() ? "" : "; ") + port.note;
         item.String("note", note);
+        if (one.identity.answered) {
+            item.Json("identity", DiagnosticStatusJson(one.identity.status)).Null("identity_error");
+        } else {
+            item.Null("identity").String("identity_error", one.identity.failure);
+        }
         items.push_back(item.Text());
     }
     JsonObject result;
@@ -330,13 +360,23 @@ int RunDetect(const DetectRequest& request) {
             return fail(problem);
         }
         const ItemOutcome outcome = session.Run(Item{1, statusWord, false, 0});
+        // A controller that answered is asked what it is, on the same line and settings.
+        const Identity identity = outcome.good ? Identify(session, 1) : Identity{};
         session.Close();
         if (outcome.good) {
-            StationRecord shown = CandidateStation(candidate, family, port.stationCom);
-            found.push_back({i + 1, candidate, shown,
-                             FamiliesAlike(candidate, request.choices.families), outcome.value,
-                             outcome.milliseconds});
-            std::fprintf(stderr, "%sanswered: S2:0 = 0x%04X\n", heading.c_str(), outcome.value);
+            const std::optional<std::uint8_t> named = NamedFamily(identity);
+            StationRecord shown =
+                CandidateStation(candidate, named.value_or(family), port.stationCom);
+            std::vector<std::uint8_t> alike = FamiliesAlike(candidate, request.choices.families);
+            if (named) {
+                alike = {*named};
+            }
+            found.push_back(
+                {i + 1, candidate, shown, alike, outcome.value, outcome.milliseconds, identity});
+            std::fprintf(stderr, "%sanswered: S2:0 = 0x%04X; diagnostic status: %s\n",
+                         heading.c_str(), outcome.value,
+                         identity.answered ? DiagnosticStatusText(identity.status).c_str()
+                                           : identity.failure.c_str());
             if (!request.all) {
                 break;
             }

@@ -14,6 +14,25 @@ std::optional<double> Percentile(std::vector<double> values, double fraction) {
     return values[std::min(index, values.size() - 1)];
 }
 
+MediaPortCounters CountersOver(const MediaPortCounters& before, const MediaPortCounters& after) {
+    MediaPortCounters gained{};
+    gained.requests = after.requests - before.requests;
+    gained.sendings = after.sendings - before.sendings;
+    gained.ackSent = after.ackSent - before.ackSent;
+    gained.nakSent = after.nakSent - before.nakSent;
+    gained.enqSent = after.enqSent - before.enqSent;
+    gained.ackReceived = after.ackReceived - before.ackReceived;
+    gained.nakReceived = after.nakReceived - before.nakReceived;
+    gained.enqReceived = after.enqReceived - before.enqReceived;
+    gained.timeouts = after.timeouts - before.timeouts;
+    gained.badFrames = after.badFrames - before.badFrames;
+    gained.framesPassedOver = after.framesPassedOver - before.framesPassedOver;
+    gained.embeddedResponses = after.embeddedResponses - before.embeddedResponses;
+    gained.bytesOut = after.bytesOut - before.bytesOut;
+    gained.bytesIn = after.bytesIn - before.bytesIn;
+    return gained;
+}
+
 LineVerdict JudgeLine(const LineFigures& figures) {
     if (figures.items > 0 && figures.silent * 2 > figures.items) {
         return LineVerdict::kSilence;

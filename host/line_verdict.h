@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "media_diagnostics.h"
+
 // The value at `fraction` (0.5 for the median, 0.99) of `values` by nearest rank: the smallest
 // value that at least that fraction of them does not exceed. None for no values.
 std::optional<double> Percentile(std::vector<double> values, double fraction);
+
+// What the port's counters gained from `before` to `after`: each tally's difference.
+MediaPortCounters CountersOver(const MediaPortCounters& before, const MediaPortCounters& after);
 
 // What a line test saw.
 struct LineFigures {

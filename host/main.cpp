@@ -8,6 +8,8 @@
 //   df1host make-stations FILE STATION...      (or: --from TEXTFILE)
 //   df1host [-C DIR] [--driver PATH] [-v] detect PORT [--bauds LIST] [--parities LIST]
 //           [--checks LIST] [--nodes LIST] [--families LIST] [--all] [--json]
+//   df1host [-C DIR] [--driver PATH] [-v] identify STATION [--json]
+//   df1host [-C DIR] [--driver PATH] [-v] linetest STATION [--count N] [--address A] [--json]
 //
 // Exit status: 0 when every item succeeded, 1 when an item failed, the libraries did not start or
 // a file (the station file, the CSV file) could not be read or written, 2 for a usage error, in
@@ -21,7 +23,9 @@
 #include "command_line.h"
 #include "detect_arguments.h"
 #include "detect_command.h"
+#include "identify_command.h"
 #include "item_commands.h"
+#include "linetest_command.h"
 #include "poll_command.h"
 #include "station_commands.h"
 
@@ -45,8 +49,14 @@ int RunCommand(const Arguments& arguments) {
     if (command == "detect") {
         return RunDetect(DetectRequestFrom(arguments));
     }
+    if (command == "identify") {
+        return RunIdentify(arguments);
+    }
+    if (command == "linetest") {
+        return RunLineTest(arguments);
+    }
     Usage("unknown command '" + command +
-          "': expected read, write, poll, stations, make-stations or detect");
+          "': expected read, write, poll, stations, make-stations, detect, identify or linetest");
 }
 
 }  // namespace

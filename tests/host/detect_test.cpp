@@ -52,6 +52,9 @@ struct Finding {
     std::vector<std::string> controller;  // plcsim's options
     std::vector<std::string> detect;      // detect's PORT and options
     const char* station;
+    // The start of the controller's diagnostic status as the "# diagnostic status: " line gives
+    // it; empty when it does not answer that command.
+    const char* identity;
     bool eitherTypedFamily;  // the note that a MicroLogix and an SLC answer alike
 };
 
@@ -65,12 +68,14 @@ const Finding kFindings[] = {
      {"--family", "slc", "--check", "crc", "--baud", "19200"},
      {"COM1"},
      "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC",
-     true},
+     "SLC 5/03, series ",
+     false},
     {"Plc5At9600OddParityBccNode3OnCom2",
      2,
      {"--family", "plc5", "--check", "bcc", "--node", "3", "--baud", "9600", "--framing", "8O1"},
      {"COM2", "--nodes", "1,3", "--parities", "none,odd"},
      "PLC ID=1 on COM 2-9600-8-Odd-1-1000ms-PLC5@3-BCC",
+     "PLC-5/40E (1785-L40E), series ",
      false},
     // On its own line an SLC answers whatever node is asked for: node 1, the first tried.
     {"SlcAtNode7OnItsOwnLineAnswersNode1",
@@ -78,20 +83,54 @@ const Finding kFindings[] = {
      {"--family", "slc", "--check", "crc", "--node", "7", "--baud", "19200"},
      {"COM1", "--bauds", "19200", "--parities", "none"},
      "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC",
-     true},
+     "SLC 5/03, series ",
+     false},
     // Behind an interface module only its own node answers: a node sweep finds it.
     {"SlcBehindAModuleAtNode3",
      1,
      {"--family", "slc", "--check", "bcc", "--node", "3", "--check-node", "--baud", "9600"},
      {"COM1", "--bauds", "9600", "--parities", "none", "--checks", "bcc", "--nodes", "1-3"},
      "PLC ID=1 on COM 1-9600-8-None-1-1000ms-SLC 5x@3-BCC",
-     true},
+     "SLC 5/03, series ",
+     false},
     {"MicroLogixAt115200BccWhenOnlyItIsListed",
      1,
      {"--family", "micrologix", "--check", "bcc", "--baud", "115200"},
      {"COM1", "--bauds", "9600,115200", "--parities", "none", "--families", "micrologix,plc5"},
      "PLC ID=1 on COM 1-115200-8-None-1-1000ms-Micrologix@1-BCC",
+     "MicroLogix 1000, series ",
      false},
+    // The typed forms alone cannot tell a MicroLogix from an SLC; its diagnostic status can.
+    {"MicroLogixNamedByItsDiagnosticStatus",
+     1,
+     {"--family", "micrologix", "--check", "crc", "--baud", "19200"},
+     {"COM1", "--bauds", "19200", "--parities", "none"},
+     "PLC ID=1 on COM 1-19200-8-None-1-1000ms-Micrologix@1-CRC",
+     "MicroLogix 1000, series ",
+     false},
+    {"AnSlc502NamedByItsDiagnosticStatus",
+     1,
+     {"--model", "slc5/02", "--check", "bcc", "--baud", "19200"},
+     {"COM1", "--bauds", "19200", "--parities", "none", "--checks", "bcc"},
+     "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-BCC",
+     "SLC 5/02, series ",
+     false},
+    // A processor type that the manual's tables lack names no family: the reply's own name for
+    // the controller is shown, and the note stays.
+    {"ALaterModelShowsTheNameItGivesItself",
+     1,
+     {"--model", "slc5/05", "--check", "crc", "--baud", "19200"},
+     {"COM1", "--bauds", "19200", "--parities", "none"},
+     "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC",
+     "processor type 0x7E (not in the manual's tables), naming itself \"5/05\"",
+     true},
+    {"AControllerThatRefusesDiagnosticStatusKeepsTheNote",
+     1,
+     {"--family", "slc", "--model", "none", "--check", "crc", "--baud", "19200"},
+     {"COM1", "--bauds", "19200", "--parities", "none"},
+     "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC",
+     "",
+     true},
 };
 
 class DetectFinds : public Detect, public ::testing::WithParamInterface<Finding> {};
@@ -105,6 +144,9 @@ TEST_P(DetectFinds, TheSettingsAControllerAnswersAt) {
     EXPECT_EQ(Contains(run.out, "a MicroLogix answers the typed forms as an SLC 5/0x does"),
               row.eitherTypedFamily)
         << run.out;
+    const std::string identity = std::string("\n# diagnostic status: ") + row.identity;
+    EXPECT_EQ(Contains(run.out, identity), *row.identity != '\0') << run.out;
+    EXPECT_EQ(Contains(run.out, "# diagnostic status: "), *row.identity != '\0') << run.out;
     EXPECT_TRUE(Contains(run.err, "df1host: candidate 1 of ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "df1host: detect found a controller")) << run.err;
 
@@ -144,13 +186,18 @@ TEST_F(Detect, JsonGivesEveryCandidateThatAnsweredWithAll) {
     EXPECT_EQ(found.at("node").get<double>(), 1);
     EXPECT_EQ(found.at("family").get<std::string>(), "slc");
     EXPECT_EQ(found.at("forms").get<std::string>(), "typed");
-    ASSERT_EQ(found.at("families").size(), 2u);
-    EXPECT_EQ(found.at("families")[0].get<std::string>(), "micrologix");
-    EXPECT_EQ(found.at("families")[1].get<std::string>(), "slc");
+    // The controller's diagnostic status names it: the family is no longer one of two.
+    ASSERT_EQ(found.at("families").size(), 1u);
+    EXPECT_EQ(found.at("families")[0].get<std::string>(), "slc");
     EXPECT_EQ(found.at("status_word").get<double>(), 0);
     EXPECT_GT(found.at("ms").get<double>(), 0);
-    EXPECT_TRUE(Contains(found.at("note").get<std::string>(), "this may be either"))
-        << found.at("note").get<std::string>();
+    EXPECT_EQ(found.at("note").get<std::string>(), "");
+    const Json& identity = found.at("identity");
+    EXPECT_EQ(identity.at("model").get<std::string>(), "SLC 5/03");
+    EXPECT_EQ(identity.at("family").get<std::string>(), "slc");
+    EXPECT_EQ(identity.at("mode").get<std::string>(), "REMOTE RUN");
+    EXPECT_TRUE(Contains(identity.at("bytes").get<std::string>(), "00 EE 34 49")) << identity;
+    EXPECT_TRUE(found.at("identity_error").is_null());
     // --all went on past the first: the PLC-5 forms were refused, 9600 baud met silence.
     EXPECT_TRUE(Contains(run.err, "candidate 2 of 8")) << run.err;
     EXPECT_TRUE(Contains(run.err, "9600 baud, no parity, CRC, node 1, typed forms: no answer"))

@@ -17,7 +17,9 @@ struct UsageCase {
 };
 
 const UsageCase kUsageErrors[] = {
-    {{}, "no command: expected read, write, poll, stations, make-stations or detect"},
+    {{},
+     "no command: expected read, write, poll, stations, make-stations, detect, identify or "
+     "linetest"},
     {{"fetch", "1", "N7:0"}, "unknown command 'fetch'"},
     {{"read", "1"}, "read takes STATION and at least one ADDRESS"},
     {{"read", "1", "T4:2"}, "a timer needs a member: expected one of .ACC .PRE .DN .TT .EN"},
@@ -33,19 +35,30 @@ const UsageCase kUsageErrors[] = {
     {{"write", "1", "N7:0", "-40000"}, "value '-40000' is out of range"},
     {{"poll", "1", "N7:0", "--interval", "fast"}, "--interval 'fast' is not a number"},
     {{"poll", "1", "N7:0", "--count", "0"}, "--count '0' is out of range"},
-    {{"read", "1", "N7:0", "--count", "2"}, "--interval and --count belong to the poll command"},
+    {{"read", "1", "N7:0", "--count", "2"}, "--count belongs to the poll and linetest commands"},
     {{"read", "1", "N7:0", "--frobnicate"}, "unknown option --frobnicate"},
     {{"read", "1", "N7:0", "-C"}, "-C needs a value"},
     {{"stations", "a", "b"}, "stations takes one FILE"},
-    {{"stations", "-C", "x", "DF1.cfg"}, "-C and --driver belong to read, write, poll and detect"},
+    {{"stations", "-C", "x", "DF1.cfg"},
+     "-C and --driver belong to read, write, poll, detect, identify"},
     {{"make-stations", "DF1.cfg"}, "make-stations has no station to write"},
     {{"make-stations", "DF1.cfg", "com=2"}, "the station ID is missing"},
     {{"make-stations", "DF1.cfg", "--from", "missing.txt"}, "cannot open the station text"},
-    {{"write", "1", "N7:0", "5", "--json"}, "--json belongs to the read, poll and detect commands"},
+    {{"write", "1", "N7:0", "5", "--json"},
+     "--json belongs to the read, poll, detect, identify and linetest"},
     {{"read", "1", "N7:0", "--csv", "log.csv"}, "--csv belongs to the poll command"},
     {{"--hex", "--json", "read", "1", "N7:0"}, "--hex and --json do not go together"},
     {{"poll", "1", "N7:0", "--csv", "no-such-folder/log.csv"},
      "cannot open the CSV file no-such-folder/log.csv to append to it: No such file or directory"},
+    {{"identify"}, "identify takes STATION alone"},
+    {{"identify", "1", "2"}, "identify takes STATION alone"},
+    {{"identify", "300"}, "station '300' is out of range"},
+    {{"identify", "1", "--count", "3"}, "--count belongs to the poll and linetest commands"},
+    {{"linetest", "1", "S2:0"}, "linetest takes STATION alone (the address to read comes with"},
+    {{"linetest", "1", "--count", "0"}, "--count '0' is out of range"},
+    {{"linetest", "1", "--address", "T4:0"}, "address 'T4:0': a timer needs a member"},
+    {{"linetest", "1", "--interval", "5"}, "--interval belongs to the poll command"},
+    {{"read", "1", "N7:0", "--address", "N7:1"}, "--address belongs to the linetest command"},
     {{"detect"}, "detect takes one PORT, such as COM1 or /dev/ttyUSB0"},
     {{"detect", "COM1", "COM2"}, "detect takes one PORT"},
     {{"detect", "COM0"},
@@ -92,6 +105,12 @@ TEST(Df1HostUsage, HelpListsTheCommandsAndExitsWithZero) {
                            "takes drevan.so and media?.so from df1host's own folder"),
               std::string::npos)
         << run.out;
+    for (const char* line : {"df1host [-C DIR] [--driver PATH] [-v] identify STATION [--json]",
+                             "df1host [-C DIR] [--driver PATH] [-v] linetest STATION [--count N] "
+                             "[--address A]",
+                             "--count N      items to read (default 200)"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
 }
 
 // Exit status 1 besides a failed item or start: a station file that stations cannot read, or that
