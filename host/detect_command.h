@@ -1,6 +1,7 @@
 // df1host detect: finds the line settings of a controller on a port by trying candidates through
 // the libraries themselves, each from a temporary station folder whose "DF1.cfg" holds that
-// candidate alone and whose COM port is the port named.
+// candidate alone and whose COM port is the port named. A controller that answers is asked for its
+// diagnostic status in the same session, and the family its reply names is the one reported.
 #pragma once
 
 #include <string>

@@ -228,6 +228,9 @@ int RunLineTest(const Arguments& arguments) {
         }
         if (over) {
             std::printf("over the test, %s\n", PortCountersLine(com, *over).c_str());
+        } else if (!record) {
+            std::printf("no line time and no port counters: station %u is not in ../DF1.cfg\n",
+                        item.station);
         } else {
             std::printf(
                 "the link module gave no record of the port: no line time and no "
