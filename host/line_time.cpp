@@ -1,8 +1,11 @@
 #include "line_time.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kMicrosecondsPerSecond = 1e6;
+constexpr double kMicrosecondsPerMillisecond = 1e3;
 
 }  // namespace
 
@@ -11,19 +14,27 @@ double CharacterMicroseconds(const StationRecord& station) {
 }
 
 double LineTimeMs(std::size_t characters, const StationRecord& station) {
-    return static_cast<double>(characters) * CharacterMicroseconds(station) / 1000.0;
+    return static_cast<double>(characters) * CharacterMicroseconds(station) /
+           kMicrosecondsPerMillisecond;
 }
 
-std::size_t LoggedBytes(const MediaTransaction& transaction) {
+LineExchange MeasureExchange(const MediaTransaction& transaction, const StationRecord& station) {
+    LineExchange exchange;
+    const std::size_t entries = std::min<std::size_t>(transaction.logEntryCount, kMediaLogEntries);
     std::size_t bytes = 0;
-    const std::size_t entries =
-        transaction.logEntryCount < kMediaLogEntries ? transaction.logEntryCount : kMediaLogEntries;
     for (std::size_t i = 0; i < entries; ++i) {
-        bytes += transaction.log[i].length;
+        const MediaLogEntry& entry = transaction.log[i];
+        bytes += entry.length;
+        if (entry.direction == MediaDirection::kIn) {
+            exchange.anythingIn = true;
+            exchange.bytes = bytes;
+            exchange.lastInMs =
+                entry.microseconds >= transaction.startMicroseconds
+                    ? static_cast<double>(entry.microseconds - transaction.startMicroseconds) /
+                          kMicrosecondsPerMillisecond
+                    : 0;
+        }
     }
-    return bytes + transaction.droppedBytes;
-}
-
-double LineTimeBoundMs(const MediaTransaction& transaction, const StationRecord& station) {
-    return LineTimeMs(LoggedBytes(transaction), station);
+    exchange.lineTimeMs = LineTimeMs(exchange.bytes, station);
+    return exchange;
 }

@@ -14,10 +14,17 @@ double CharacterMicroseconds(const StationRecord& station);
 // The time that `characters` take on the station's line, in milliseconds.
 double LineTimeMs(std::size_t characters, const StationRecord& station);
 
-// Every byte of the transaction's line log, out and in: the request (each sending), the DLE ENQs,
-// the controller's responses and reply, the link's DLE ACK. The line carries them one after the
-// other, so the exchange cannot take less than their line time.
-std::size_t LoggedBytes(const MediaTransaction& transaction);
+// A transaction as the line carried it, up to its last byte in: every byte written and read up to
+// and including the last read (the request and each sending again, the DLE ENQs, the controller's
+// responses and its reply). The line carries them one after the other, so the last byte in cannot
+// come sooner than their line time after the request's first byte; what it came later than that
+// is the controller's turnaround and what the port and the adapter held. The link's DLE ACK for
+// the reply goes out after it and is not counted.
+struct LineExchange {
+    std::size_t bytes = 0;    // written and read up to the last read
+    double lastInMs = 0;      // when the last read returned, in ms from the request's first write
+    double lineTimeMs = 0;    // the line time of `bytes`: the bound for `lastInMs`
+    bool anythingIn = false;  // a read is in the log; without one the figures say nothing
+};
 
-// The exchange's line-time bound: LineTimeMs of LoggedBytes.
-double LineTimeBoundMs(const MediaTransaction& transaction, const StationRecord& station);
+LineExchange MeasureExchange(const MediaTransaction& transaction, const StationRecord& station);

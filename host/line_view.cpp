@@ -282,10 +282,18 @@ std::vector<std::string> LineViewLines(const MediaTransaction& transaction,
         lines.push_back("  (" + std::to_string(transaction.droppedEntries) + " writes and reads, " +
                         std::to_string(transaction.droppedBytes) + " bytes, did not fit the log)");
     }
-    lines.push_back(
-        "  line time of its " + std::to_string(LoggedBytes(transaction)) + " bytes at " +
-        BaudName(station.baudCode) + " baud, " + std::to_string(CharacterBits(station)) +
-        " bits a character: " + Milliseconds(LineTimeBoundMs(transaction, station)) +
-        " ms; WriteMedia took " + Milliseconds(transaction.elapsedMicroseconds / 1000.0) + " ms");
+    const std::string took =
+        "WriteMedia took " + Milliseconds(transaction.elapsedMicroseconds / 1000.0) + " ms";
+    const LineExchange exchange = MeasureExchange(transaction, station);
+    if (!exchange.anythingIn) {
+        lines.push_back("  nothing came in; " + took);
+        return lines;
+    }
+    lines.push_back("  line time of the " + std::to_string(exchange.bytes) +
+                    " bytes up to the last one in, at " + BaudName(station.baudCode) + " baud, " +
+                    std::to_string(CharacterBits(station)) +
+                    " bits a character: " + Milliseconds(exchange.lineTimeMs) +
+                    " ms; the last came at " + Milliseconds(exchange.lastInMs) + " ms (" +
+                    Milliseconds(exchange.lastInMs - exchange.lineTimeMs) + " ms later); " + took);
     return lines;
 }

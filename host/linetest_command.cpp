@@ -24,7 +24,8 @@ constexpr const char* kDefaultAddress = "S2:0";  // the status word, which every
 constexpr unsigned long kProgressLines = 10;     // progress lines over a test, at most
 
 // The times of the good items, in milliseconds: each transaction as the link module's record
-// times it, the line time of its logged bytes, and the one over the other.
+// times it, the line time of its bytes up to the reply's last byte, and how much later than that
+// the last byte came (MeasureExchange).
 struct Times {
     std::vector<double> transaction;
     std::vector<double> line;
@@ -130,10 +131,10 @@ int RunLineTest(const Arguments& arguments) {
             ++figures.good;
             if (diagnostics != nullptr && record) {
                 const double transaction = diagnostics->last.elapsedMicroseconds / 1000.0;
-                const double line = LineTimeBoundMs(diagnostics->last, *record);
+                const LineExchange exchange = MeasureExchange(diagnostics->last, *record);
                 times.transaction.push_back(transaction);
-                times.line.push_back(line);
-                times.excess.push_back(transaction - line);
+                times.line.push_back(exchange.lineTimeMs);
+                times.excess.push_back(exchange.lastInMs - exchange.lineTimeMs);
             } else {
                 times.transaction.push_back(outcome.milliseconds);
             }
@@ -222,8 +223,8 @@ int RunLineTest(const Arguments& arguments) {
         }
         if (line.median) {
             std::printf(
-                "line time of its bytes: median %s; time over it: median %s, 99th "
-                "percentile %s\n",
+                "line time up to the reply's last byte: median %s; the last byte later than "
+                "that: median %s, 99th percentile %s\n",
                 Ms(line.median).c_str(), Ms(excess.median).c_str(), Ms(excess.p99).c_str());
         }
         if (over) {

@@ -191,8 +191,10 @@ TEST_F(LinkFailureTextTest, VerboseShowsAResendsFramesInOrder) {
     };
     EXPECT_EQ(symbols, expected) << run.out;
     EXPECT_TRUE(std::regex_search(
-        run.out, std::regex(R"(line time of its [0-9]+ bytes at 9600 baud, 10 bits a character: )"
-                            R"([0-9]+\.[0-9]{3} ms; WriteMedia took [0-9]+\.[0-9]{3} ms)")))
+        run.out, std::regex(R"(line time of the [0-9]+ bytes up to the last one in, at 9600 baud, )"
+                            R"(10 bits a character: [0-9]+\.[0-9]{3} ms; the last came at )"
+                            R"([0-9]+\.[0-9]{3} ms \(-?[0-9]+\.[0-9]{3} ms later\); )"
+                            R"(WriteMedia took [0-9]+\.[0-9]{3} ms)")))
         << run.out;
     EXPECT_TRUE(Contains(run.out, "N7:5 = 0x1234")) << run.out;
 }
