@@ -129,10 +129,12 @@ inline constexpr std::size_t kMediaPathSize = 64;
 
 // One port slot, COM(index + 1).
 struct MediaPortRecord {
-    std::uint8_t tried;     // OpenMedia tried to open it
-    std::uint8_t open;      // it is open now
-    std::uint8_t openedBy;  // the station whose settings it was opened (or tried) at: the first
-                            // station of the station file on the port; later ones share it
+    std::uint8_t tried;  // OpenMedia tried to open it
+    std::uint8_t open;   // it is open now
+    // The station whose settings it was opened at: the first station of the station file on the
+    // port, whose settings the later ones share. For a port that did not open, the last station
+    // that tried it, each trying again.
+    std::uint8_t openedBy;
     MediaOpenStep openStep;
     std::int32_t openError;  // the system's error code from the step that failed; 0 when none
     // The settings it was opened at, as the station record holds them.
