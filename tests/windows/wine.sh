@@ -201,11 +201,14 @@ check_com_devices() {
   done
 }
 
-# The Microsoft names bind under Windows' own loader, to the same functions as the g++ names.
+# The Microsoft names, and in a 32-bit DLL the Borland names, bind under Windows' own loader, to
+# the same functions as the g++ names.
 check_binding() {
-  local dll=$1 pattern=$2 pairs=$3 function gxx msvc arguments=()
-  while read -r function gxx msvc; do
-    [[ $function == $pattern ]] && arguments+=("$msvc=$gxx")
+  local dll=$1 pattern=$2 pairs=$3 function gxx msvc borland arguments=() forms=Microsoft
+  while read -r function gxx msvc borland; do
+    [[ $function == $pattern ]] || continue
+    arguments+=("$msvc=$gxx${borland:+=$borland}")
+    [[ -z $borland ]] || forms="Microsoft and Borland"
   done <<<"$pairs"
   local status=0
   run_windows_program "$station" 60 "$wine_dir/bind_names.exe" ".\\$dll" "${arguments[@]}" ||
@@ -213,9 +216,10 @@ check_binding() {
   local bound
   bound=$(grep -c '^bound ' "$wine_dir/out" || true)
   if [[ $status == 0 && $bound == "${#arguments[@]}" ]]; then
-    pass "$wine_label: GetProcAddress binds the $bound Microsoft names of $dll to the g++ functions"
+    pass "$wine_label: GetProcAddress binds the $forms names of the $bound functions of $dll" \
+      "to the g++ functions"
   else
-    fail "$wine_label: binding $dll by its Microsoft names: exit status $status"
+    fail "$wine_label: binding $dll by its $forms names: exit status $status"
     cat "$wine_dir/out" "$wine_dir/err"
   fi
 }
@@ -296,13 +300,17 @@ run_wine_checks() {
     "id=2 com=2 family=slc node=2 check=crc timeout=500" \
     "id=3 com=12 family=plc5 node=5 check=crc timeout=500" \
     "id=4 com=2 family=slc node=2 check=crc timeout=2000" \
-    "id=9 com=3 family=slc node=3 check=bcc timeout=300"
+    "id=9 com=3 family=slc node=3 check=bcc timeout=300" \
+    "id=5 com=1 family=plc5 node=16 check=bcc timeout=500" \
+    "id=6 com=7 family=slc timeout=200"
   host_case "the station file as written" 0 \
     "$(printf '%s\n' "PLC ID=1 on COM 1-9600-8-None-1-500ms-Micrologix@16-BCC" \
       "PLC ID=2 on COM 2-9600-8-None-1-500ms-SLC 5x@2-CRC" \
       "PLC ID=3 on COM 12-9600-8-None-1-500ms-PLC5@5-CRC" \
       "PLC ID=4 on COM 2-9600-8-None-1-2000ms-SLC 5x@2-CRC" \
-      "PLC ID=9 on COM 3-9600-8-None-1-300ms-SLC 5x@3-BCC")" "" stations '..\DF1.cfg'
+      "PLC ID=9 on COM 3-9600-8-None-1-300ms-SLC 5x@3-BCC" \
+      "PLC ID=5 on COM 1-9600-8-None-1-500ms-PLC5@16-BCC" \
+      "PLC ID=6 on COM 7-9600-8-None-1-200ms-SLC 5x@1-BCC")" "" stations '..\DF1.cfg'
 
   host_shows "the driver accepts media0.dll and both libraries open and close" \
     "$(printf '%s\n' 'Open_yyy = 0: identity "AB_DF1", link module 0, numbers 1024 1024 128' \
@@ -347,8 +355,27 @@ run_wine_checks() {
   # request goes out four times. It is 17 bytes on the line, more when its transaction number
   # (drawn afresh at each load) holds a DLE, which goes out twice.
   host_case "no controller answers within the time-out" 1 "" \
-    "N7:0: failed at WriteMedia: no reply within the time-out of 300 ms; the controller refused the request with DLE NAK 3 times (sent 4 times, [67][0-9] bytes on COM3)" \
+    "N7:0: failed at WriteMedia: no reply within the time-out of 300 ms: the controller refused the request with DLE NAK 3 times, then nothing came (sent 4 times on COM3, asked about 3 times with DLE ENQ)" \
     read 9 N7:0
+
+  # The link module's record of the transaction tells why an item failed: a PLC-5 station pointed
+  # at the MicroLogix on COM1 gets its word range read refused with STS 0x10, and COM7, which Wine
+  # does not map, fails to open with the system's own reason for ERROR_FILE_NOT_FOUND: Wine's
+  # words for it, where Windows says "the system cannot find the file specified".
+  host_case "a refused command names its STS" 1 "" \
+    "N7:5: failed at WriteMedia: the controller refused the command: STS 0x10, illegal command or format: does the controller have this file, and is the station's family right?" \
+    read 5 N7:5
+  host_case "a port that does not open gives the system's reason" 1 "" \
+    "N7:0: failed at WriteMedia: COM7 did not open: file not found; nothing was sent, and the time-out of 200 ms was waited out" \
+    read 6 N7:0
+
+  # identify asks for diagnostic status through WriteMedia and ReadMedia and reads the reply.
+  host_case "identify names a MicroLogix" 0 \
+    "MicroLogix 1000, series C, firmware 2; RUN; no major fault; channel 0 DF1 full duplex" "" \
+    identify 1
+  host_case "identify names a PLC-5" 0 \
+    "PLC-5/40E (1785-L40E), series E, revision B; REMOTE RUN; no major fault; user memory size 49152; DH+ station 5 (octal)" "" \
+    identify 3
 
   check_port_left_in_xonxoff
 
