@@ -14,6 +14,13 @@ int CheckWritable(const std::string& path);
 // returns.
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// CopyToNewFile's result when there is no file `from`: nothing is made.
+inline constexpr int kNothingToCopy = -1;
+
+// Creates or empties the file `to` and copies the bytes of the file `from` into it, all of them on
+// the disk before it returns; kNothingToCopy when there is no file `from`.
+int CopyToNewFile(const std::string& from, const std::string& to);
+
 // Renames the file `from` to `to`, replacing a file `to` in the same step.
 int MoveOver(const std::string& from, const std::string& to);
 

@@ -27,6 +27,24 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
+// Creates or empties the file `path` for writing; its descriptor, or -1 with errno set.
+int OpenNewFile(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+}
+
+// Puts what was written to `fd` on the disk and closes it; the first failure of `status` and the
+// two steps.
+int FinishNewFile(int fd, int status) {
+    if (status == 0 && _commit(fd) != 0) {
+        status = errno;
+    }
+    if (_close(fd) != 0 && status == 0) {
+        status = errno;
+    }
+    return status;
+}
+
 }  // namespace
 
 // Opening the file for writing, without truncating it, asks the system whether it may be written.
@@ -40,19 +58,38 @@ int CheckWritable(const std::string& path) {
 }
 
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
+    const int fd = OpenNewFile(path);
     if (fd < 0) {
         return errno;
     }
-    int status = WriteAll(fd, bytes);
-    if (status == 0 && _commit(fd) != 0) {
-        status = errno;
+    return FinishNewFile(fd, WriteAll(fd, bytes));
+}
+
+int CopyToNewFile(const std::string& from, const std::string& to) {
+    const int in = _open(from.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (in < 0) {
+        return errno == ENOENT ? kNothingToCopy : errno;
     }
-    if (_close(fd) != 0 && status == 0) {
-        status = errno;
+    const int out = OpenNewFile(to);
+    if (out < 0) {
+        const int status = errno;
+        _close(in);
+        return status;
     }
-    return status;
+    int status = 0;
+    std::uint8_t block[4096];
+    while (status == 0) {
+        const int count = _read(in, block, static_cast<unsigned>(sizeof block));
+        if (count < 0) {
+            status = errno;
+        } else if (count == 0) {
+            break;
+        } else {
+            status = WriteAll(out, std::span(block, static_cast<std::size_t>(count)));
+        }
+    }
+    _close(in);
+    return FinishNewFile(out, status);
 }
 
 // The C runtime's rename refuses to replace a file that exists; MoveFileEx replaces it in one step.

@@ -4,24 +4,53 @@
 
 #include "file_steps.h"
 
-int ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (const int status = CheckWritable(path); status != 0) {
+namespace {
+
+// Copies the file `path` to `copyPath` whole, through a new file that replaces an older copy only
+// once it is on the disk; with no file `path` there is nothing to keep, and an older copy stays.
+int KeepCopy(const std::string& path, const std::string& copyPath) {
+    if (const int status = CheckWritable(copyPath); status != 0) {
         return status;
     }
-    const std::string newPath = path + ".new";
-    int status = WriteNewFile(newPath, bytes);
+    const std::string newCopyPath = copyPath + ".new";
+    int status = CopyToNewFile(path, newCopyPath);
+    if (status == kNothingToCopy) {
+        return 0;
+    }
     if (status == 0) {
-        status = MoveOver(newPath, path);
+        status = MoveOver(newCopyPath, copyPath);
     }
     if (status != 0) {
-        RemoveFile(newPath);
+        RemoveFile(newCopyPath);
     }
     return status;
 }
 
-int WriteStationFile(const std::string& path, std::span<const StationRecord> records) {
+}  // namespace
+
+FileWriteResult ReplaceFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (const int status = CheckWritable(path); status != 0) {
+        return {status, false};
+    }
+    const std::string newPath = path + ".new";
+    if (const int status = WriteNewFile(newPath, bytes); status != 0) {
+        RemoveFile(newPath);
+        return {status, false};
+    }
+    if (const int status = KeepCopy(path, path + kKeptCopySuffix); status != 0) {
+        RemoveFile(newPath);
+        return {status, true};
+    }
+    if (const int status = MoveOver(newPath, path); status != 0) {
+        RemoveFile(newPath);
+        return {status, false};
+    }
+    return {};
+}
+
+FileWriteResult WriteStationFile(const std::string& path, std::span<const StationRecord> records) {
     if (records.size() > kMaxStations) {
-        return kTooManyStations;
+        return {kTooManyStations, false};
     }
     std::vector<std::uint8_t> bytes(1 + kStationRecordSize * records.size());
     bytes[0] = static_cast<std::uint8_t>(records.size());

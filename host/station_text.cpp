@@ -285,8 +285,13 @@ std::string WriteStationRecords(const std::string& path, const std::vector<Stati
             }
         }
     }
-    if (const int status = WriteStationFile(path, list); status != 0) {
-        return "cannot write the station file " + path + ": " + std::strerror(status);
+    if (const FileWriteResult written = WriteStationFile(path, list); written.status != 0) {
+        if (written.keepingCopy) {
+            return "cannot keep the station file " + path + " as " + path + kKeptCopySuffix +
+                   " before replacing it: " + std::strerror(written.status) +
+                   "; the file is as it was";
+        }
+        return "cannot write the station file " + path + ": " + std::strerror(written.status);
     }
     return {};
 }

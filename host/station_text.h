@@ -30,6 +30,6 @@ Parsed<StationRecord> ParseStationText(std::string_view text);
 Parsed<std::vector<StationRecord>> ReadStationRecords(const std::string& path);
 
 // Checks the list as the configurator does before saving (not empty, at most 255 stations, no
-// ID twice) and writes it whole, as the configurator does (WriteStationFile). An empty string on
-// success, else what is wrong.
+// ID twice) and writes it whole, keeping the file it replaces as PATH.bak, as the configurator
+// does (WriteStationFile). An empty string on success, else what is wrong.
 std::string WriteStationRecords(const std::string& path, const std::vector<StationRecord>& list);

@@ -127,7 +127,7 @@ FileStatus SaveStationFile() {
     for (const StationEntry& entry : stationList) {
         records.push_back(RecordOf(entry));
     }
-    return WriteStationFile(kStationFileName, records);
+    return WriteStationFile(kStationFileName, records).status;
 }
 
 FileStatus ReadStationFile() {

@@ -62,7 +62,8 @@ inline constexpr char kListFull[] = "Список заполнен: не бол�
 inline constexpr char kStationFileName[] = "DF1.cfg";
 
 // Writes the list as "DF1.cfg": into "DF1.cfg.new" beside it first, which then replaces "DF1.cfg"
-// only once it is complete, so that a failure leaves the previous "DF1.cfg" as it was.
+// only once it is complete and the "DF1.cfg" it replaces is kept as "DF1.cfg.bak", so that a
+// failure, also one in keeping the copy, leaves the previous "DF1.cfg" as it was.
 FileStatus SaveStationFile();
 // Replaces the list by the stations of "DF1.cfg". A failure on opening the file or on its count
 // byte leaves the list as it was; a failure on a record leaves the records read completely.

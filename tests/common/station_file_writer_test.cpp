@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ TEST(ReplaceFileWhole, AFailedWriteLeavesTheFileAsItWas) {
     StationFolder folder;
     folder.WriteFile("DF1.cfg", kBefore);
     fs::create_symlink("/dev/full", folder.root() / "DF1.cfg.new");
-    EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter), ENOSPC);
+    EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter).status, ENOSPC);
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
     EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
 }
@@ -43,7 +45,7 @@ TEST(ReplaceFileWhole, AFailedWriteLeavesTheFileAsItWas) {
 TEST(ReplaceFileWhole, AFolderInThePlaceOfTheFileIsRefusedFirst) {
     StationFolder folder;
     fs::create_directory(folder.root() / "DF1.cfg");
-    EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter), EISDIR);
+    EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter).status, EISDIR);
     EXPECT_TRUE(fs::is_directory(folder.root() / "DF1.cfg"));
     EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
 }
@@ -51,19 +53,119 @@ TEST(ReplaceFileWhole, AFolderInThePlaceOfTheFileIsRefusedFirst) {
 TEST(ReplaceFileWhole, PutsExactlyTheNewBytesInPlace) {
     StationFolder folder;
     const fs::path path = folder.root() / "DF1.cfg";
-    ASSERT_EQ(ReplaceFileWhole(path.string(), kBefore), 0);
+    ASSERT_EQ(ReplaceFileWhole(path.string(), kBefore).status, 0);
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
     // Shorter than the file it replaces: nothing of the old one is left behind it.
-    ASSERT_EQ(ReplaceFileWhole(path.string(), kAfter), 0);
+    ASSERT_EQ(ReplaceFileWhole(path.string(), kAfter).status, 0);
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kAfter);
-    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "DF1.cfg.bak", "host"}));
 }
+
+// An older copy, of one station, that a Save before left.
+const Bytes kOlder = {1, 9, 0, 5, 8, 0, 0, 0xE8, 0x03, 1, 0, 0};
+
+// The file replaced is kept whole as "DF1.cfg.bak", in the place of an older copy, so that a list
+// saved over it by mistake can be had back.
+TEST(ReplaceFileWhole, KeepsTheFileItReplacesAsTheCopy) {
+    StationFolder folder;
+    const std::string path = (folder.root() / "DF1.cfg").string();
+    folder.WriteFile("DF1.cfg", kBefore);
+    folder.WriteFile("DF1.cfg.bak", kOlder);
+    const FileWriteResult written = ReplaceFileWhole(path, kAfter);
+    EXPECT_EQ(written.status, 0);
+    EXPECT_FALSE(written.keepingCopy);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), kAfter);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), kBefore);
+    // A longer file replaces a shorter copy, and the other way round: only the file replaced.
+    ASSERT_EQ(ReplaceFileWhole(path, kBefore).status, 0);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), kAfter);
+    ASSERT_EQ(ReplaceFileWhole(path, kOlder).status, 0);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), kBefore);
+    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "DF1.cfg.bak", "host"}));
+}
+
+// With no file to replace there is nothing to keep: no copy is made, and an older one stays.
+TEST(ReplaceFileWhole, WithNoFileThereTheCopyStaysAsItWas) {
+    StationFolder none;
+    ASSERT_EQ(ReplaceFileWhole((none.root() / "DF1.cfg").string(), kAfter).status, 0);
+    EXPECT_EQ(Entries(none.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+
+    StationFolder older;
+    older.WriteFile("DF1.cfg.bak", kOlder);
+    ASSERT_EQ(ReplaceFileWhole((older.root() / "DF1.cfg").string(), kAfter).status, 0);
+    EXPECT_EQ(older.ReadFile("DF1.cfg"), kAfter);
+    EXPECT_EQ(older.ReadFile("DF1.cfg.bak"), kOlder);
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+struct CopyFailureCase {
+    const char* name;
+    // Lays out the folder beside "DF1.cfg" and the older copy.
+    void (*layOut)(const fs::path& folder);
+    int status;
+    std::set<std::string> entries;  // the folder's entries afterwards
+};
+
+void PrintTo(const CopyFailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CopyFailureTest : public ::testing::TestWithParam<CopyFailureCase> {};
+
+// A write that cannot keep the copy fails as a failed write does: "DF1.cfg" and the older copy as
+// they were, the new files gone, and the result says that the copy failed.
+TEST_P(CopyFailureTest, LeavesTheFileAndTheOlderCopyAsTheyWere) {
+    StationFolder folder;
+    folder.WriteFile("DF1.cfg", kBefore);
+    GetParam().layOut(folder.root());
+    const std::optional<Bytes> copyBefore =
+        fs::is_regular_file(folder.root() / "DF1.cfg.bak")
+            ? std::optional<Bytes>(folder.ReadFile("DF1.cfg.bak"))
+            : std::nullopt;
+    const FileWriteResult written = ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter);
+    EXPECT_EQ(written.status, GetParam().status);
+    EXPECT_TRUE(written.keepingCopy);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
+    if (copyBefore) {
+        EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), *copyBefore);
+    }
+    EXPECT_EQ(Entries(folder.root()), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, CopyFailureTest,
+    ::testing::Values(CopyFailureCase{"TheCopyIsAFolder",
+                                      [](const fs::path& folder) {
+                                          fs::create_directory(folder / "DF1.cfg.bak");
+                                      },
+                                      EISDIR,
+                                      {"DF1.cfg", "DF1.cfg.bak", "host"}},
+                      CopyFailureCase{"NoRoomForTheCopy",
+                                      [](const fs::path& folder) {
+                                          WriteBytes(folder / "DF1.cfg.bak", kOlder);
+                                          fs::create_symlink("/dev/full",
+                                                             folder / "DF1.cfg.bak.new");
+                                      },
+                                      ENOSPC,
+                                      {"DF1.cfg", "DF1.cfg.bak", "host"}},
+                      CopyFailureCase{"TheNewCopyCannotBeMade",
+                                      [](const fs::path& folder) {
+                                          fs::create_directory(folder / "DF1.cfg.bak.new");
+                                      },
+                                      EISDIR,
+                                      {"DF1.cfg", "DF1.cfg.bak.new", "host"}}),
+    [](const auto& row) { return row.param.name; });
 
 TEST(WriteStationFile, WritesTheCountThenEachRecordInOrder) {
     StationFolder folder;
     const StationRecord records[] = {{3, 1, 6, 8, 0, 0, 1000, 5, 1, 1},
                                      {7, 11, 2, 7, 1, 2, 250, 200, 2, 0}};
-    ASSERT_EQ(WriteStationFile((folder.root() / "DF1.cfg").string(), records), 0);
+    ASSERT_EQ(WriteStationFile((folder.root() / "DF1.cfg").string(), records).status, 0);
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
 }
 
@@ -83,7 +185,7 @@ std::vector<StationRecord> NumberedStations(std::size_t count) {
 TEST(WriteStationFile, WritesAsManyStationsAsTheCountByteHolds) {
     StationFolder folder;
     const std::vector<StationRecord> records = NumberedStations(kMaxStations);
-    ASSERT_EQ(WriteStationFile((folder.root() / "DF1.cfg").string(), records), 0);
+    ASSERT_EQ(WriteStationFile((folder.root() / "DF1.cfg").string(), records).status, 0);
     const Bytes written = folder.ReadFile("DF1.cfg");
     ASSERT_EQ(written.size(), 1 + kStationRecordSize * kMaxStations);
     EXPECT_EQ(written[0], 255);
@@ -103,7 +205,7 @@ TEST(WriteStationFile, RefusesMoreStationsThanTheCountByteHolds) {
         StationFolder folder;
         folder.WriteFile("DF1.cfg", kBefore);
         const int status =
-            WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(count));
+            WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(count)).status;
         EXPECT_EQ(status, kTooManyStations);
         EXPECT_NE(status, 0);
         EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
@@ -115,7 +217,8 @@ TEST(WriteStationFile, RefusesMoreStationsThanTheCountByteHolds) {
 TEST(WriteStationFile, RefusesTooManyStationsWithoutMakingAFile) {
     StationFolder folder;
     EXPECT_EQ(
-        WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(kMaxStations + 1)),
+        WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(kMaxStations + 1))
+            .status,
         kTooManyStations);
     EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"host"}));
 }

@@ -118,9 +118,34 @@ TEST_F(StationFileTest, SaveWritesTheCountAndElevenBytesPerStationInListOrder) {
                          0x03, 0x01, 0x06, 0x08, 0x00, 0x00, 0xE8, 0x03, 0x05, 0x01, 0x01,  //
                          0x07, 0x0B, 0x02, 0x07, 0x01, 0x02, 0xFA, 0x00, 0xC8, 0x02, 0x00};
     EXPECT_EQ(folder.Read("DF1.cfg"), expected);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"DF1.cfg"});
+    // The file replaced is kept, whatever it held.
+    EXPECT_EQ(folder.Read("DF1.cfg.bak"), Bytes(100, 0xFF));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "DF1.cfg.bak"}));
     // Save leaves the list box as it was.
     EXPECT_EQ(Lines(), QStringList({kSlcLine, kPlc5Line}));
+}
+
+// korvel starts with an empty list: an engineer who adds a station and saves, over a file of four,
+// writes one. The four are in "DF1.cfg.bak", which replaces the copy of an earlier Save.
+TEST_F(StationFileTest, SaveKeepsTheFileItReplacesAsDF1CfgBak) {
+    const Bytes four = StationFile(
+        4,
+        {kSlc, kPlc5, kMicro, {0x0C, 0x03, 0x05, 0x08, 0x00, 0x00, 0xF4, 0x01, 0x02, 0x00, 0x00}});
+    folder.Write("DF1.cfg", four);
+    folder.Write("DF1.cfg.bak", StationFile(1, {kPlc5}));
+    AddStation();
+    ASSERT_EQ(Lines(), QStringList{"PLC ID=0 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"});
+
+    Click("Button4");
+    EXPECT_EQ(folder.Read("DF1.cfg"),
+              StationFile(1, {{0x00, 0x00, 0x05, 0x08, 0x00, 0x00, 0xE8, 0x03, 0x01, 0x00, 0x00}}));
+    EXPECT_EQ(folder.Read("DF1.cfg.bak"), four);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "DF1.cfg.bak"}));
+
+    // With no "DF1.cfg" there is nothing to keep: the copy stays.
+    fs::remove("DF1.cfg");
+    Click("Button4");
+    EXPECT_EQ(folder.Read("DF1.cfg.bak"), four);
 }
 
 TEST_F(StationFileTest, SaveClearReadGivesBackTheSameLines) {
@@ -378,6 +403,62 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFailureCase{"DiskFull", [] { fs::create_symlink("/dev/full", "DF1.cfg.new"); },
                         "Disk full."},
         SaveFailureCase{"WriteStopsPartWay", [] {}, SystemText(EFBIG), true}),
+    [](const auto& row) { return row.param.name; });
+
+struct CopyFailureCase {
+    const char* name;
+    // Lays out the folder beside the "DF1.cfg" and the "DF1.cfg.bak" from before.
+    std::function<void()> layOut;
+    QString text;
+};
+
+void PrintTo(const CopyFailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CopyFailureTest : public StationFileTest,
+                        public ::testing::WithParamInterface<CopyFailureCase> {};
+
+// A Save that cannot keep the copy fails as a file error does, and replaces nothing.
+TEST_P(CopyFailureTest, ShowsTheErrorAndLeavesTheFileAndItsCopy) {
+    ASSERT_NO_FATAL_FAILURE(ReadFile(StationFile(2, {kSlc, kPlc5})));
+    const Bytes before = StationFile(1, {kMicro});
+    const Bytes older = StationFile(1, {kSlc});
+    folder.Write("DF1.cfg", before);
+    folder.Write("DF1.cfg.bak", older);
+    GetParam().layOut();
+
+    BoxSeen box;
+    {
+        NoPermissionOverride asAnyUser;
+        box = ClickExpectingBox("Button4");
+    }
+    EXPECT_EQ(box.title, "Korvel");
+    EXPECT_EQ(box.text, GetParam().text);
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(folder.Read("DF1.cfg"), before);
+    EXPECT_EQ(folder.Read("DF1.cfg.bak"), older);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "DF1.cfg.bak"}));
+    EXPECT_EQ(Lines(), QStringList({kSlcLine, kPlc5Line}));
+
+    // Once the cause is gone, the same list saves, and the file it replaced is the copy.
+    fs::permissions("DF1.cfg.bak", fs::perms::owner_read | fs::perms::owner_write);
+    std::error_code ignored;
+    fs::remove("DF1.cfg.bak.new", ignored);
+    Click("Button4");
+    EXPECT_EQ(folder.Read("DF1.cfg"), StationFile(2, {kSlc, kPlc5}));
+    EXPECT_EQ(folder.Read("DF1.cfg.bak"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, CopyFailureTest,
+    ::testing::Values(CopyFailureCase{"CopyReadOnly",
+                                      [] { fs::permissions("DF1.cfg.bak", fs::perms::owner_read); },
+                                      "File access denied."},
+                      CopyFailureCase{"NoRoomForTheCopy",
+                                      [] { fs::create_symlink("/dev/full", "DF1.cfg.bak.new"); },
+                                      "Disk full."}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(StationFileTest, SaveOverAFolderNamedLikeTheFileFailsAndLeavesIt) {

@@ -264,4 +264,26 @@ TEST(StationText, AFailedWriteLeavesTheStationFileAsItWas) {
         std::filesystem::exists(std::filesystem::symlink_status(folder.root() / "DF1.cfg.new")));
 }
 
+// make-stations keeps the file it replaces as FILE.bak, as the configurator does; when the copy
+// cannot be kept, nothing is replaced and the message names the copy.
+TEST(StationText, KeepsTheStationFileItReplacesAsItsCopy) {
+    StationFolder folder;
+    const std::vector<std::uint8_t> before = {1, 3, 1, 6, 8, 0, 0, 0xE8, 0x03, 5, 1, 1};
+    folder.WriteFile("DF1.cfg", before);
+    const std::string path = (folder.root() / "DF1.cfg").string();
+    ASSERT_EQ(WriteStationRecords(path, {{1, 0, 5, 8, 0, 0, 300, 1, 0, 0}}), "");
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"),
+              (std::vector<std::uint8_t>{1, 1, 0, 5, 8, 0, 0, 0x2C, 0x01, 1, 0, 0}));
+    EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), before);
+
+    const std::vector<std::uint8_t> saved = folder.ReadFile("DF1.cfg");
+    std::filesystem::remove(folder.root() / "DF1.cfg.bak");
+    std::filesystem::create_directory(folder.root() / "DF1.cfg.bak");
+    EXPECT_EQ(WriteStationRecords(path, {{2, 0, 5, 8, 0, 0, 300, 1, 0, 0}}),
+              "cannot keep the station file " + path + " as " + path +
+                  ".bak before replacing it: Is a directory; the file is as it was");
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), saved);
+    EXPECT_FALSE(std::filesystem::exists(folder.root() / "DF1.cfg.new"));
+}
+
 }  // namespace
