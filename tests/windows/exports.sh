@@ -4,9 +4,37 @@
 #
 # The expected export names do not come from our module-definition files: the g++ names come from
 # the MinGW compiler and the Microsoft names from clang's Microsoft ABI, each compiling the
-# exports as a host declares them (host_declarations.cpp).
+# exports as a host declares them (host_declarations.cpp). No compiler here decorates as
+# Borland's does, so its names are written out below from its published scheme.
 
-# The lines "FUNCTION GXX_NAME MSVC_NAME" for every export, for ARCH (x86_64 or i686).
+# The names that Borland's 32-bit C++ compiler (bcc32, C++Builder's, which the VCL comes with)
+# gives the exports as host_declarations.cpp declares them, __cdecl. Its published scheme and
+# its worked examples: "@" and the name, "$q" and each argument's type, the return type left out
+# (void h(int): @h$qi; void h(void): @h$qv); r a reference, p a pointer (swap(int&, int&):
+# @swap$qrit1); i int, l long, c char, uc unsigned char; a class, struct or union by the length of
+# its name and its name (const System::AnsiString: x17System@AnsiString); an argument whose type
+# is not a single letter and is that of an earlier argument as tN, N that argument's place from
+# 1 (RunDLL32(const AnsiString, const AnsiString, const AnsiString, bool, int):
+# $qqrx17System@AnsiStringt1t1oi), one of a single letter written out again (@swapVal$qii).
+# Only the 32-bit compiler decorates so: Borland's 64-bit one gives the g++ names.
+borland_names=(
+  'Open_yyy @Open_yyy$qripct1t1t1'
+  'Close_yyy @Close_yyy$qv'
+  'Set_yyy @Set_yyy$qr2IAript2p6RSDATApuc'
+  'Check_yyy @Check_yyy$qr2IAript2pc'
+  'Get_yyy @Get_yyy$qr2IAript2p6RSDATApct2'
+  'zCompare_yyy @zCompare_yyy$qr2IAt1ri'
+  'OpenMedia @OpenMedia$qrl'
+  'CloseMedia @CloseMedia$qrl'
+  'StartMedia @StartMedia$qrl'
+  'StopMedia @StopMedia$qrl'
+  'WriteMedia @WriteMedia$qrlpciri'
+  'ReadMedia @ReadMedia$qrlpciri'
+  'ReadMediaDiagnostics @ReadMediaDiagnostics$qrlpciri'
+)
+
+# The lines "FUNCTION GXX_NAME MSVC_NAME [BORLAND_NAME]" for every export, for ARCH (x86_64 or
+# i686); the Borland name for i686 only.
 expected_exports() {
   local arch=$1 triple msvc_target
   case $arch in
@@ -16,8 +44,13 @@ expected_exports() {
   local source=tests/windows/host_declarations.cpp
   clang++ --target="$msvc_target" -w -c "$source" -o "$work/$arch-msvc.obj"
   "$triple-g++" -w -c "$source" -o "$work/$arch-gxx.obj"
-  declare -A msvc=()
-  local name function
+  declare -A msvc=() borland=()
+  local name function row
+  if [[ $arch == i686 ]]; then
+    for row in "${borland_names[@]}"; do
+      borland[${row%% *}]=${row#* }
+    done
+  fi
   while read -r name; do
     function=${name#\?}
     msvc[${function%%@*}]=$name
@@ -28,7 +61,7 @@ expected_exports() {
     name=_Z${name#_Z}
     [[ $name =~ ^_Z([0-9]+)(.*)$ ]] || continue
     function=${BASH_REMATCH[2]:0:${BASH_REMATCH[1]}}
-    echo "$function $name ${msvc[$function]:-?}"
+    echo "$function $name ${msvc[$function]:-?}${borland[$function]:+ ${borland[$function]}}"
   done < <("$triple-nm" -g --defined-only "$work/$arch-gxx.obj" | awk '$2 == "T" { print $3 }')
 }
 
@@ -57,23 +90,30 @@ check_pe_file() {
   fi
 }
 
-# DLL exports each FUNCTION matching PATTERN under its g++ name and its Microsoft name, both at
-# one address, and nothing else.
+# DLL exports each FUNCTION matching PATTERN under its g++ name, its Microsoft name and, where
+# PAIRS gives one, its Borland name, all at one address, and nothing else.
 check_exports() {
   local dll=$1 pattern=$2 label=$3 pairs=$4
   declare -A address=()
-  local name rva function gxx msvc count=0 expected=0
+  local name rva function gxx names count=0 expected=0 same at
   while read -r name rva; do
     address[$name]=$rva
     count=$((count + 1))
   done < <(export_table "$dll")
-  while read -r function gxx msvc; do
+  while read -r function gxx names; do
     [[ $function == $pattern ]] || continue
-    expected=$((expected + 2))
-    if [[ -n ${address[$gxx]:-} && ${address[$gxx]} == "${address[$msvc]:-}" ]]; then
-      pass "$label: $function as $gxx and $msvc"
+    expected=$((expected + 1))
+    same=true
+    at="$gxx at '${address[$gxx]:-}'"
+    for name in $names; do
+      expected=$((expected + 1))
+      [[ -n ${address[$gxx]:-} && ${address[$gxx]} == "${address[$name]:-}" ]] || same=false
+      at+=", $name at '${address[$name]:-}'"
+    done
+    if $same; then
+      pass "$label: $function as $gxx and ${names// / and }"
     else
-      fail "$label: $function: $gxx at '${address[$gxx]:-}', $msvc at '${address[$msvc]:-}'"
+      fail "$label: $function: $at"
     fi
   done <<<"$pairs"
   if [[ $count == "$expected" ]]; then
