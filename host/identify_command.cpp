@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "detect_plan.h"
 #include "failure_text.h"
 #include "host.h"
 #include "item_commands.h"
@@ -72,6 +73,18 @@ Identity Identify(HostSession& session, std::uint8_t station) {
     return identity;
 }
 
+std::string FamilyNote(std::uint8_t station, const Identity& identity,
+                       const std::optional<StationRecord>& record) {
+    const std::optional<std::uint8_t>& named = identity.status.family;
+    if (!identity.answered || !named || !record || record->plcFamily == *named) {
+        return {};
+    }
+    return "station " + std::to_string(station) + " is " + FamilyName(record->plcFamily) + " in " +
+           kParentFolder + "DF1.cfg, but the controller is " + FamilyName(*named) +
+           ": the driver builds " + FamilyName(record->plcFamily) +
+           "'s requests for it (family=" + FamilyKey(*named) + " in make-stations)";
+}
+
 std::string IdentityJson(std::uint8_t station, const Identity& identity) {
     JsonObject object;
     object.Integer("station", station)
@@ -116,6 +129,11 @@ int RunIdentify(const Arguments& arguments) {
         PutLine(stdout, IdentityJson(id, identity));
     } else if (identity.answered) {
         PutLine(stdout, DiagnosticStatusText(identity.status));
+        if (const std::string note = FamilyNote(id, identity, session.StationInFile(id));
+            !note.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "df1host: note: %s\n", note.c_str());
+        }
     } else {
         std::fflush(stdout);
         std::fprintf(stderr, "df1host: station %u: diagnostic status: %s\n", id,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command_line.h"
@@ -26,6 +27,11 @@ std::vector<char> DiagnosticStatusRequest(std::uint8_t station);
 
 // Sends diagnostic status to `station` in the open session and reads the reply.
 Identity Identify(HostSession& session, std::uint8_t station);
+
+// When the controller names a family other than the station's in the station file (`record`),
+// what that means for the station; empty when they agree or either is unknown.
+std::string FamilyNote(std::uint8_t station, const Identity& identity,
+                       const std::optional<StationRecord>& record);
 
 // The identity as JSON for --json: the decoded fields and bytes, or the failure.
 std::string IdentityJson(std::uint8_t station, const Identity& identity);

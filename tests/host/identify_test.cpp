@@ -136,6 +136,20 @@ TEST_F(Identify, ShowsTheMajorFaultThatTheControllerReports) {
     EXPECT_TRUE(Contains(run.out, "; REMOTE RUN; major fault; ")) << run.out;
 }
 
+// A PLC-5 station pointed at a MicroLogix: the controller's own word says which family it is.
+TEST_F(Identify, SaysWhenTheControllerIsNotTheStationsFamily) {
+    folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 0, kTimeoutMs)});
+    StartPlcSim(1, {"--model", "micrologix1000", "--check", "bcc"});
+    const ProgramRun run = Host({"identify", "1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("MicroLogix 1000, series ", 0), 0u) << run.out;
+    EXPECT_TRUE(Contains(run.err,
+                         "df1host: note: station 1 is PLC5 in ../DF1.cfg, but the controller is "
+                         "Micrologix: the driver builds PLC5's requests for it "
+                         "(family=micrologix in make-stations)"))
+        << run.err;
+}
+
 TEST_F(Identify, AControllerThatRefusesDiagnosticStatusIsSaidToNotAnswerIt) {
     folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
     StartPlcSim(1, {"--family", "slc", "--model", "none", "--check", "bcc"});
