@@ -1,6 +1,7 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "host.h"
@@ -13,11 +14,22 @@ MediaPortCounters spareCounters{};
 
 constexpr std::uint8_t kNoComIndex = 255;
 
+// Zeroes the bytes from `from` to `to` of a copy of `count` bytes, as far as the copy reaches.
+void ClearCopied(char* copy, std::size_t count, std::size_t from, std::size_t to) {
+    to = std::min(to, count);
+    if (from < to) {
+        std::memset(copy + from, 0, to - from);
+    }
+}
+
 }  // namespace
 
 void StartTransactionRecord(std::span<const std::uint8_t> request) {
     MediaTransaction& record = diagnostics.last;
-    record = MediaTransaction{};
+    // The fields ahead of the log are cleared; the log's entries and bytes are overwritten as the
+    // transaction fills them, and what lies past its counts is cleared as the record is copied
+    // out, so the transaction does not pay for clearing 12 KB it mostly does not use.
+    std::memset(&record, 0, offsetof(MediaTransaction, log));
     record.comIndex = kNoComIndex;
     if (!request.empty()) {
         record.station = request[0];
@@ -91,6 +103,15 @@ int CopyDiagnostics(char* record, int recordSize, int& copied) {
     }
     const std::size_t count = std::min(static_cast<std::size_t>(recordSize), sizeof diagnostics);
     std::memcpy(record, &diagnostics, count);
+    // What the last transaction's log did not fill holds an earlier transaction's writes and
+    // reads: the copy carries zeros there, as though the log had been cleared.
+    const MediaTransaction& last = diagnostics.last;
+    const std::size_t logAt = offsetof(MediaDiagnostics, last) + offsetof(MediaTransaction, log);
+    const std::size_t bytesAt =
+        offsetof(MediaDiagnostics, last) + offsetof(MediaTransaction, logBytes);
+    ClearCopied(record, count, logAt + last.logEntryCount * sizeof(MediaLogEntry),
+                logAt + sizeof last.log);
+    ClearCopied(record, count, bytesAt + last.logByteCount, bytesAt + sizeof last.logBytes);
     copied = static_cast<int>(count);
     return count == sizeof diagnostics ? 0 : -1;
 }
