@@ -6,14 +6,17 @@
 #include <utility>
 
 #include "detect_plan.h"
+#include "df1_version.h"
 #include "platform.h"
 #include "station_list_line.h"
 
 namespace {
 
 // The usage, with the platform's form of the libraries' names put in: {ABOVE} for the folder
-// above DIR ("DIR/../") and {SUFFIX} for the libraries' suffix (".so"); and detect's default
-// lists, {BAUDS}, {PARITIES}, {CHECKS}, {NODES} and {FAMILIES}, as DefaultChoices holds them.
+// above DIR ("DIR/../") and {SUFFIX} for the libraries' suffix (".so"); the platform's words for
+// a station folder ({FOLDERS}), detect's PORT ({PORT}) and df1host's own folder ({OWN}); and
+// detect's default lists, {BAUDS}, {PARITIES}, {CHECKS}, {NODES} and {FAMILIES}, as
+// DefaultChoices holds them.
 const char kUsage[] =
     "usage: df1host [-C DIR] [--driver PATH] [-v] [--hex | --json] read STATION ADDRESS...\n"
     "       df1host [-C DIR] [--driver PATH] [-v] write STATION ADDRESS VALUE\n"
@@ -27,9 +30,10 @@ const char kUsage[] =
     "       df1host [-C DIR] [--driver PATH] [-v] identify STATION [--json]\n"
     "       df1host [-C DIR] [--driver PATH] [-v] linetest STATION [--count N] [--address A]\n"
     "               [--json]\n"
+    "       df1host --help | --version\n"
     "\n"
     "  -C DIR         run as a host whose current folder is DIR: the libraries use {ABOVE}DF1.cfg\n"
-    "                 and {ABOVE}media?{SUFFIX} (default: the current folder)\n"
+    "                 and {ABOVE}media?{SUFFIX} (default: the current folder){FOLDERS}\n"
     "  --driver PATH  the driver to load (default: {ABOVE}drevan{SUFFIX})\n"
     "  -v, --verbose  show every call to the libraries and its results\n"
     "  --hex          show words as 0x0000 rather than signed decimal\n"
@@ -48,8 +52,7 @@ const char kUsage[] =
     "\n"
     "detect tries line settings on PORT through the libraries, most likely first, reading S2:0,\n"
     "and prints the first station that answers as a list line (--all: every one):\n"
-    "  PORT           COMn: the link COMn beside {ABOVE}DF1.cfg's folder when there is one, else\n"
-    "                 the system's port for COMn; or a device path such as /dev/ttyUSB0\n"
+    "  PORT           {PORT}\n"
     "  --bauds LIST   rates to try (default {BAUDS})\n"
     "  --parities LIST  {PARITIES} (default all three, in that order)\n"
     "  --checks LIST  {CHECKS} (default both, in that order)\n"
@@ -63,7 +66,7 @@ const char kUsage[] =
     "  --json         the result as one JSON object on standard output\n"
     "  detect loads the libraries as read does; with neither -C nor --driver and no driver in\n"
     "  the folder above, it takes drevan{SUFFIX} and media?{SUFFIX} from df1host's own folder\n"
-    "  (a build's bin folder)\n"
+    "  {OWN}\n"
     "  A controller that answers diagnostic status names its family, which the line then\n"
     "  carries\n"
     "\n"
@@ -83,6 +86,25 @@ const char kUsage[] =
     "station file or the CSV file could not be read or written; 2 a usage error, with nothing\n"
     "loaded and nothing sent. detect: 0 a controller answered, 1 none did, 2 a usage error or\n"
     "a port or libraries that could not be used, with nothing sent.\n";
+
+#ifdef _WIN32
+// A station folder as the Windows package lays it out, the Windows COM ports, and where a user
+// finds them.
+const char kFoldersText[] =
+    ":\n"
+    "                 with C:\\DF1\\host as the current folder, C:\\DF1\\DF1.cfg and "
+    "C:\\DF1\\media0.dll";
+const char kPortText[] =
+    "COMn, the Windows port COM1 to COM32 (Device Manager lists them under\n"
+    "                 \"Ports (COM & LPT)\"); no other program may hold it open";
+const char kOwnFolderText[] = "(the folder that holds df1host.exe)";
+#else
+const char kFoldersText[] = "";
+const char kPortText[] =
+    "COMn: the link COMn beside {ABOVE}DF1.cfg's folder when there is one, else\n"
+    "                 the system's port for COMn; or a device path such as /dev/ttyUSB0";
+const char kOwnFolderText[] = "(a build's bin folder)";
+#endif
 
 // The names of `codes` joined by `separator`.
 template <typename Name>
@@ -109,8 +131,12 @@ std::string UsageText() {
     std::string text = kUsage;
     const std::string above = std::string("DIR") + kPathSeparator + kParentFolder;
     const DetectChoices defaults = DefaultChoices();
+    // The platform's texts first, since one of them holds {ABOVE}.
     for (const auto& [placeholder, value] : {
-             std::pair<std::string, std::string>{"{ABOVE}", above},
+             std::pair<std::string, std::string>{"{FOLDERS}", kFoldersText},
+             {"{PORT}", kPortText},
+             {"{OWN}", kOwnFolderText},
+             {"{ABOVE}", above},
              {"{SUFFIX}", kLibrarySuffix},
              {"{BAUDS}", Joined(defaults.baudCodes, ",", BaudName)},
              {"{PARITIES}", Joined(defaults.parities, ", ", ParityKey)},
@@ -137,6 +163,10 @@ Arguments ParseArguments(int argc, char** argv) {
         }
         if (word == "-h" || word == "--help") {
             std::fputs(UsageText().c_str(), stdout);
+            std::exit(kAllGood);
+        }
+        if (word == "--version") {
+            std::printf("df1host %s\n", DF1_VERSION_TEXT);
             std::exit(kAllGood);
         }
         if (word == "-v" || word == "--verbose") {

@@ -45,8 +45,8 @@ struct UsageError {
 // default lists as DefaultChoices holds them.
 std::string UsageText();
 
-// Reads the command line. --help prints the usage and ends df1host with kAllGood; anything else
-// that is wrong is a usage error.
+// Reads the command line. --help prints the usage, --version the project's version ("df1host
+// 1.0.0"), and each ends df1host with kAllGood; anything else that is wrong is a usage error.
 Arguments ParseArguments(int argc, char** argv);
 
 // Refuses the options that do not belong to the command (`arguments.words[0]`).

@@ -10,6 +10,7 @@
 //           [--checks LIST] [--nodes LIST] [--families LIST] [--all] [--json]
 //   df1host [-C DIR] [--driver PATH] [-v] identify STATION [--json]
 //   df1host [-C DIR] [--driver PATH] [-v] linetest STATION [--count N] [--address A] [--json]
+//   df1host --help | --version
 //
 // Exit status: 0 when every item succeeded, 1 when an item failed, the libraries did not start or
 // a file (the station file, the CSV file) could not be read or written, 2 for a usage error, in

@@ -2,10 +2,14 @@
 # The Windows package: cross-builds the files for 32-bit and for 64-bit Windows and packs each
 # architecture's into a zip archive that unpacks to a station folder:
 #
-#   dist/df1-win32.zip   df1-win32\ with drevan.dll, media0.dll (sealed), korvel.exe, README.txt
-#   dist/df1-win64.zip   and host\df1host.exe; df1-win64\ the same for 64-bit Windows
+#   dist/df1-VERSION-win32.zip   df1-VERSION-win32\ with drevan.dll, media0.dll (sealed),
+#   dist/df1-VERSION-win64.zip   korvel.exe, README.txt and host\df1host.exe; df1-VERSION-win64\
+#                                the same for 64-bit Windows
 #
-# The SCADA host is a 32-bit program, so df1-win32.zip is the one to deploy beside it. The
+# VERSION is the project's (project() in CMakeLists.txt), which every file carries in its version
+# resource too.
+#
+# The SCADA host is a 32-bit program, so df1-VERSION-win32.zip is the one to deploy beside it. The
 # MinGW-w64 compilers come with scripts/install-deps.sh; scripts/windows.sh tests the files, and
 # the package, under Wine.
 #
@@ -29,7 +33,7 @@ for preset in win32 win64; do
     echo "package-windows: the cross build in $build failed" >&2
     exit 1
   fi
-  zip=dist/df1-$preset.zip
+  zip=dist/$(package_name "$preset").zip
   if ! pack_station "$build" "$zip"; then
     echo "package-windows: $zip was not made" >&2
     exit 1

@@ -7,6 +7,18 @@
 # cross build's bin/.
 package_files=(drevan.dll media0.dll korvel.exe README.txt host/df1host.exe)
 
+# The project's version, from the project() line of the top CMakeLists.txt, which the files'
+# version resources and df1host --version carry too: "1.0.0".
+project_version() {
+  sed -n 's/^project(df1link VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
+}
+
+# The name of the package of PRESET (win32 or win64), its zip archive's and its folder's:
+# "df1-1.0.0-win32".
+package_name() {
+  echo "df1-$(project_version)-$1"
+}
+
 # cross_build PRESET DIR LOG: configures DIR from the CMake preset PRESET (win64 or win32), with
 # the compiler's warnings as errors, and builds it, with the output of both steps in LOG. False
 # when a step failed, a warning among them.

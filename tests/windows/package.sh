@@ -12,7 +12,7 @@ package_value=1803
 
 # run_package_checks BUILD: the checks on the package made of the cross build in BUILD.
 run_package_checks() {
-  local build=$1 zip=$wine_dir/df1-$wine_arch.zip name folder
+  local build=$1 zip=$wine_dir/$(package_name "$wine_arch").zip name folder
   name=$(basename "$zip" .zip)
   if pack_station "$build" "$zip" 2>"$wine_dir/pack.err"; then
     pass "$wine_label package: $(basename "$zip") made of $build"
@@ -29,6 +29,7 @@ run_package_checks() {
   fi
   folder=$unpacked/$name
   check_package_contents "$folder"
+  check_package_versions "$folder" "$zip"
   make_package_stations "$folder" "$build" || return
 
   local data=$wine_dir/package-data.txt
@@ -103,5 +104,83 @@ make_package_stations() {
     fail "$wine_label package: DF1.cfg as korvel.exe saved it: exit status $status, stations:" \
       "$(cat "$wine_dir/out" "$wine_dir/err"); expected: $want"
     return 1
+  fi
+}
+
+# What the package tells its user of its version, as the platform reads it: every file carries a
+# version resource with the project's version as its file and product version, its own name and
+# a description (version_info.exe reads them with GetFileVersionInfoW, as Explorer's Properties,
+# Details tab does); host\df1host.exe --version prints the same version, and the package's name,
+# ZIP's, carries it. host\df1host.exe --help speaks of COM ports and Windows folders, with no
+# device path and no POSIX folder in it.
+check_package_versions() {
+  local folder=$1 zip=$2 version compiler file status
+  version=$(project_version)
+  case $wine_arch in
+    win64) compiler=x86_64-w64-mingw32-g++ ;;
+    win32) compiler=i686-w64-mingw32-g++ ;;
+  esac
+  if ! "$compiler" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -Werror -static \
+    tests/windows/version_info.cpp -o "$wine_dir/version_info.exe" -lversion; then
+    fail "$wine_label package: version_info.exe could not be built"
+    return
+  fi
+  local files=() want=""
+  for file in "${package_files[@]}"; do
+    [[ $file == *.txt ]] && continue
+    files+=("${file//\//\\}")
+  done
+  status=0
+  run_windows_program "$folder" 60 "$wine_dir/version_info.exe" "${files[@]}" || status=$?
+  for file in "${files[@]}"; do
+    local name=${file##*\\} lines
+    lines=$(grep -F -- "$file " "$wine_dir/out" || true)
+    if [[ $status == 0 ]] &&
+      grep -qx -F -- "$file fixed $version.0 $version.0" <<<"$lines" &&
+      grep -qx -F -- "$file FileVersion=$version" <<<"$lines" &&
+      grep -qx -F -- "$file ProductVersion=$version" <<<"$lines" &&
+      grep -qx -F -- "$file OriginalFilename=$name" <<<"$lines" &&
+      grep -qx -F -- "$file InternalName=${name%.*}" <<<"$lines" &&
+      [[ -n $(sed -n 's/^.* ProductName=//p' <<<"$lines") ]] &&
+      [[ -n $(sed -n 's/^.* FileDescription=//p' <<<"$lines") ]]; then
+      pass "$wine_label package: $file is version $version: $(sed -n 's/^.* FileDescription=//p' \
+        <<<"$lines")"
+    else
+      fail "$wine_label package: the version resource of $file: exit status $status," \
+        "expected version $version, its own name and a description; read:"
+      cat "$wine_dir/out" "$wine_dir/err"
+    fi
+  done
+
+  status=0
+  run_windows_program "$folder/host" 60 df1host.exe --version || status=$?
+  if [[ $status == 0 && $(cat "$wine_dir/out") == "df1host $version" ]]; then
+    pass "$wine_label package: host\\df1host.exe --version: df1host $version"
+  else
+    fail "$wine_label package: host\\df1host.exe --version: exit status $status, printed" \
+      "'$(cat "$wine_dir/out" "$wine_dir/err")', expected 'df1host $version'"
+  fi
+  if [[ $(basename "$zip") == "df1-$version-$wine_arch.zip" ]]; then
+    pass "$wine_label package: its name carries the version: $(basename "$zip")"
+  else
+    fail "$wine_label package: $(basename "$zip") does not carry the version $version"
+  fi
+
+  status=0
+  run_windows_program "$folder/host" 60 df1host.exe --help || status=$?
+  local help missing=""
+  help=$(cat "$wine_dir/out")
+  for want in 'DIR\..\DF1.cfg' 'DIR\..\media?.dll' 'DIR\..\drevan.dll' 'C:\DF1\host' \
+    'COMn, the Windows port COM1 to COM32' '"Ports (COM & LPT)"'; do
+    [[ $help == *"$want"* ]] || missing+=" '$want'"
+  done
+  for want in /dev/ ../ .so "bin folder"; do
+    [[ $help != *"$want"* ]] || missing+=" no '$want'"
+  done
+  if [[ $status == 0 && -z $missing ]]; then
+    pass "$wine_label package: host\\df1host.exe --help speaks of COM ports and Windows folders"
+  else
+    fail "$wine_label package: host\\df1host.exe --help: exit status $status, lacks:$missing"
+    printf '%s\n' "$help"
   fi
 }
