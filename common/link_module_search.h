@@ -20,6 +20,9 @@ struct ModuleReport {
     char where[kModulePathRoom];
     std::uint32_t owner;  // the owner of `where`, for the verdicts about owners
     int error;            // the system's error number, for kCannotOpen
+#ifdef _WIN32
+    DescriptorFinding finding;  // the account and rights behind an owner or access list verdict
+#endif
     // When set, given every block of the file as it is summed, from the one descriptor that was
     // checked: a copy made from these bytes is the file that was accepted.
     void (*bytes)(const std::uint8_t* block, std::size_t count, void* context);
@@ -39,7 +42,9 @@ int ModuleDigit(const char* name);
 // Tests the file `name` of `folder`. It is accepted when its name carries a digit, it is not empty,
 // the sum and the exclusive-or of all its bytes carry the seal (module_seal.h), and, on POSIX, it
 // and every folder and link on the way to it pass the rules of module_trust.h for the effective
-// user. The file is opened once, and its owner, mode and bytes are all read through that one
-// descriptor. A symbolic link is followed component by component, so that the rules apply to the
-// folders that the file it names is reached through. `report` may be nullptr.
+// user; on Windows, the security descriptors of the file and of the folder that holds it pass
+// DescriptorTrust for the process's user. The file is opened once, and its owner, mode (or
+// descriptor) and bytes are all read through that one descriptor (handle). A symbolic link is
+// followed component by component, so that the rules apply to the folders that the file it names is
+// reached through. `report` may be nullptr.
 ModuleCheck CheckLinkModule(const char* folder, const char* name, ModuleReport* report);

@@ -1,5 +1,5 @@
-// What the link-module search thinks of one file, and, on POSIX, who may put a link module where
-// the host will load it. The host usually runs with more rights than the people who can reach the
+// What the link-module search thinks of one file, and who may put a link module where the host
+// will load it. The host usually runs with more rights than the people who can reach the
 // station folder, and the seal is a checksum, not a signature: a file that someone else can write,
 // or that sits in a folder where someone else can replace it, is passed over as a file without the
 // seal is. These rules are the one copy that the driver and df1host both apply.
@@ -14,10 +14,10 @@ enum class ModuleCheck : std::uint8_t {
     kEmpty,           // the first read returned nothing
     kWrongSeal,       // the sum and the exclusive-or of its bytes are not the seal's
     kNotRegularFile,  // a folder, device, pipe or socket
-    kFileNotOwned,    // owned by neither the host's user nor root
+    kFileNotOwned,  // owned by neither the host's user nor root (on Windows, nor a trusted account)
     kFileGroupWritable,
-    kFileOthersWritable,
-    kFolderNotOwned,  // a folder that a name on the way is looked up in
+    kFileOthersWritable,  // on Windows, an access list that lets another account change it
+    kFolderNotOwned,      // a folder that a name on the way is looked up in
     kFolderGroupWritable,
     kFolderOthersWritable,
     kLinkNotOwned,  // a symbolic link on the way, owned by neither the host's user nor root
@@ -71,5 +71,44 @@ constexpr ModuleCheck FolderTrust(std::uint32_t owner, std::uint32_t mode, std::
 constexpr ModuleCheck LinkTrust(std::uint32_t owner, std::uint32_t user) {
     return owner == user || owner == 0 ? ModuleCheck::kAccepted : ModuleCheck::kLinkNotOwned;
 }
+
+#else
+
+#include <cstddef>
+
+// On Windows the file and its folder are judged by their security descriptors. The owner may
+// always change the access list, so it must be the host's own user, the administrators, the
+// system or the installer service (TrustedInstaller); an entry of the access list that applies to
+// the object itself and lets anyone else write, append, delete, change the access list or take
+// ownership (directly or as generic write or all; for a folder also delete what it holds) makes
+// it refused. A deny entry earlier in the list takes back the rights it names from later allow
+// entries of the same account only: whether an account is in some group is the system's to tell
+// at logon, not the descriptor's. An object with no access list at all lets everyone do anything.
+
+// The room for one account's security identifier (SECURITY_MAX_SID_SIZE).
+inline constexpr std::size_t kTrusteeRoom = 68;
+
+// What made a descriptor refused, for the message.
+struct DescriptorFinding {
+    // The owner, or the account that an entry lets change the object; all zero for no access list.
+    unsigned char trustee[kTrusteeRoom];
+    std::uint32_t rights;  // the refused rights that the entry grants, generic rights mapped
+    bool inherited;        // the entry came from a folder above (INHERITED_ACE)
+    bool noAccessList;     // the descriptor has no access list (a null DACL)
+};
+
+// The rights that let an account change a file, or a folder's names, with generic ones mapped.
+inline constexpr std::uint32_t kWriteData = 0x0002;       // FILE_WRITE_DATA, FILE_ADD_FILE
+inline constexpr std::uint32_t kAppendData = 0x0004;      // FILE_APPEND_DATA, FILE_ADD_SUBDIRECTORY
+inline constexpr std::uint32_t kDeleteChild = 0x0040;     // FILE_DELETE_CHILD
+inline constexpr std::uint32_t kDelete = 0x00010000;      // DELETE
+inline constexpr std::uint32_t kWriteDac = 0x00040000;    // WRITE_DAC
+inline constexpr std::uint32_t kWriteOwner = 0x00080000;  // WRITE_OWNER
+
+// Judges the self-relative or absolute security descriptor `descriptor` of a link module file
+// (`folder` false) or of the folder it is in, for the host's user `user` (a SID). Reads nothing
+// but the two; `finding` may be nullptr.
+ModuleCheck DescriptorTrust(const void* descriptor, const void* user, bool folder,
+                            DescriptorFinding* finding);
 
 #endif

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 
 #include "library_files.h"
@@ -64,6 +65,14 @@ std::string StationFile() {
     return Beside("DF1.cfg");
 }
 
+// A library's file as a whole path from the current folder, the host's: loaded by that path alone,
+// it is the file that the driver checked, whatever folder df1host's own program is in.
+std::string WholePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? path : whole.lexically_normal().string();
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
@@ -93,12 +102,14 @@ void HostSession::Say(const char* format, ...) {
     std::fflush(steps_);
 }
 
-std::string HostSession::Open(const std::string& driverPath) {
+std::string HostSession::Open(const std::string& driverFile) {
+    const std::string driverPath = WholePath(driverFile);
     std::string loadError;
     driverHandle_ = LoadLibraryFile(driverPath, loadError);
     if (driverHandle_ == nullptr) {
         return "cannot load the driver " + driverPath + ": " + loadError;
     }
+    Say("driver %s loaded", driverPath.c_str());
     if (const char* missing = BindAll(driverHandle_, driver_)) {
         return "the driver " + driverPath + " lacks the export " + missing;
     }
@@ -141,11 +152,12 @@ std::string HostSession::Open(const std::string& driverPath) {
     replyBuffer_.assign(static_cast<std::size_t>(sizeB), 0);
 
     const std::string linkPath =
-        Beside("media" + std::to_string(linkModuleNumber_) + kLibrarySuffix);
+        WholePath(Beside("media" + std::to_string(linkModuleNumber_) + kLibrarySuffix));
     linkHandle_ = LoadLibraryFile(linkPath, loadError);
     if (linkHandle_ == nullptr) {
         return "cannot load the link module " + linkPath + ": " + loadError;
     }
+    Say("link module %s loaded", linkPath.c_str());
     if (const char* missing = BindAll(linkHandle_, link_)) {
         return "the link module " + linkPath + " lacks the export " + missing;
     }

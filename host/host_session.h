@@ -68,10 +68,11 @@ class HostSession {
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
-    // Loads the driver from `driverPath` and runs the start of the calling order in the current
-    // folder, which is the host's folder. An empty string when both libraries are open, else
-    // what failed.
-    std::string Open(const std::string& driverPath);
+    // Loads the driver from `driverFile` and runs the start of the calling order in the current
+    // folder, which is the host's folder. Both libraries are loaded by their whole paths from that
+    // folder, which -v and every failure text name. An empty string when both libraries are
+    // open, else what failed.
+    std::string Open(const std::string& driverFile);
 
     // Runs one item's five steps; stops at the first that fails.
     ItemOutcome Run(const Item& item);

@@ -10,6 +10,11 @@
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#else
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <sddl.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -44,15 +49,127 @@ std::string OwnerText(std::uint32_t owner, const std::string& where) {
            (user == 0 ? std::string("root") : "you (" + me + ") or root") + "; chown " + me + " " +
            where;
 }
-#else
-std::string OwnerText(std::uint32_t, const std::string&) {
-    return "is not owned by you or by an administrator";
-}
-#endif
-
 std::string SystemReason(int error) {
     return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
 }
+#else
+// Owners on Windows are told of by DescriptorText; no verdict on a symbolic link comes here.
+std::string OwnerText(std::uint32_t, const std::string&) {
+    return "is not owned by you or by an administrator";
+}
+
+std::string SystemReason(int error) {
+    if (error == 0) {
+        return {};
+    }
+    std::string text = SystemErrorText(error);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return ": " + text;
+}
+
+// "S-1-5-32-545" for the security identifier `sid`.
+std::string SidText(PSID sid) {
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) {
+        return "an unknown account";
+    }
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+// "BUILTIN\Users (S-1-5-32-545)", or the identifier alone when the system knows no name.
+std::string AccountText(PSID sid) {
+    char name[256];
+    char domain[256];
+    DWORD nameSize = sizeof name;
+    DWORD domainSize = sizeof domain;
+    SID_NAME_USE use{};
+    if (!LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) {
+        return SidText(sid);
+    }
+    const std::string account =
+        domain[0] != '\0' ? std::string(domain) + "\\" + name : std::string(name);
+    return account + " (" + SidText(sid) + ")";
+}
+
+std::string HostUserSid() {
+    HANDLE token = nullptr;
+    alignas(8) BYTE room[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD needed = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    const BOOL got = GetTokenInformation(token, TokenUser, room, sizeof room, &needed);
+    CloseHandle(token);
+    return got ? SidText(reinterpret_cast<TOKEN_USER*>(room)->User.Sid) : std::string();
+}
+
+// What the refused rights let the account do: "write, append to and delete it"; for a folder
+// "add files to, ... the station folder".
+std::string RightsText(std::uint32_t rights, bool folder, const std::string& object) {
+    struct Right {
+        std::uint32_t bit;
+        const char* file;
+        const char* folder;
+    };
+    static constexpr Right kRights[] = {
+        {kWriteData, "write", "add files to"},
+        {kAppendData, "append to", "add folders to"},
+        {kDelete, "delete", "delete or rename"},
+        {kDeleteChild, "delete", "delete or rename the files in"},
+        {kWriteDac, "change the permissions of", "change the permissions of"},
+        {kWriteOwner, "take ownership of", "take ownership of"},
+    };
+    std::vector<std::string> done;
+    for (const Right& right : kRights) {
+        if ((rights & right.bit) != 0 && (folder || right.bit != kDeleteChild)) {
+            done.emplace_back(folder ? right.folder : right.file);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == done.size() ? " and " : ", ") + done[i];
+    }
+    return text + " " + object;
+}
+
+// Why the access list or the owner of the file or folder `where` was refused, with the icacls
+// command that mends it.
+std::string DescriptorText(ModuleCheck check, const ModuleReport& report, const std::string& object,
+                           const std::string& where) {
+    const DescriptorFinding& finding = report.finding;
+    const std::string whole = fs::absolute(where).lexically_normal().string();
+    const bool folder =
+        check == ModuleCheck::kFolderNotOwned || check == ModuleCheck::kFolderOthersWritable;
+    auto* trustee = reinterpret_cast<PSID>(const_cast<unsigned char*>(finding.trustee));
+    const bool named = IsValidSid(trustee) != FALSE;
+    const std::string sid = named ? SidText(trustee) : std::string();
+    const std::string user = HostUserSid();
+    if (check == ModuleCheck::kFileNotOwned || check == ModuleCheck::kFolderNotOwned) {
+        return object + " is owned by " + (named ? AccountText(trustee) : "no account") +
+               ", not by you, the administrators, the system or TrustedInstaller, and its owner "
+               "may change who can write it; icacls \"" +
+               whole + "\" /setowner *S-1-5-32-544";
+    }
+    if (finding.noAccessList) {
+        const std::string inherit = folder ? "(OI)(CI)" : "";
+        return object + " has no access list, so everyone may change it; icacls \"" + whole +
+               "\" /inheritance:r /grant:r *S-1-5-32-544:" + inherit + "F *S-1-5-18:" + inherit +
+               "F" + (user.empty() ? "" : " *" + user + ":" + inherit + "F") +
+               " *S-1-5-32-545:" + inherit + "RX";
+    }
+    const std::string account = named ? AccountText(trustee) : "another account";
+    // An inherited entry stays until the object stops inheriting; /inheritance:d keeps the others
+    // as its own.
+    return account + " may " + RightsText(finding.rights, folder, object) +
+           (finding.inherited ? " (an entry inherited from the folder above)" : "") +
+           "; icacls \"" + whole + "\"" + (finding.inherited ? " /inheritance:d" : "") +
+           " /remove:g *" + sid;
+}
+#endif
 
 // Why the search passed the file `path` over, from its verdict and where it found the fault.
 std::string Why(ModuleCheck check, const std::string& path, const ModuleReport& report,
@@ -64,6 +181,20 @@ std::string Why(ModuleCheck check, const std::string& path, const ModuleReport& 
     const std::string file = itself ? target : target + ",";
     const std::string folderName =
         where == folder ? "the station folder " + folder : "the folder " + where;
+#ifdef _WIN32
+    switch (check) {
+        case ModuleCheck::kFileNotOwned:
+        case ModuleCheck::kFileOthersWritable:
+            return DescriptorText(check, report, itself ? "it" : where, where);
+        case ModuleCheck::kFolderNotOwned:
+        case ModuleCheck::kFolderOthersWritable:
+            return DescriptorText(
+                check, report,
+                "the station folder " + fs::absolute(where).lexically_normal().string(), where);
+        default:
+            break;
+    }
+#endif
     switch (check) {
         case ModuleCheck::kAccepted:
             return {};

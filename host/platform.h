@@ -13,7 +13,8 @@ extern const char kPathSeparator;
 // The suffix of a library file: ".so" or ".dll".
 extern const char kLibrarySuffix[];
 
-// Loads the library at `path`; nullptr when it cannot, with the platform's reason in `error`.
+// Loads the library at `path`, a whole path, from that file alone; nullptr when it cannot, with
+// the platform's reason in `error`.
 void* LoadLibraryFile(const std::string& path, std::string& error);
 
 // The export of `library` under the decorated name `name`; nullptr when there is none.

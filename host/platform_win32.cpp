@@ -48,10 +48,20 @@ std::string SystemErrorText(int error) {
     return std::string(text, length);
 }
 
+// Loaded from `path` alone, a whole path: LoadLibrary would take even a path with folders in it
+// through the search order, the program's own folder first, and load a file of the same name
+// there. The library's own imports are looked for beside it and in the system folder only.
 void* LoadLibraryFile(const std::string& path, std::string& error) {
-    HMODULE library = LoadLibraryA(path.c_str());
+    HMODULE library = LoadLibraryExA(
+        path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) {
-        error = LastErrorText();
+        const DWORD code = GetLastError();
+        error = ErrorCodeText(code);
+        if (code == ERROR_BAD_EXE_FORMAT) {
+            error += sizeof(void*) == 8
+                         ? ": this df1host.exe is 64-bit and loads only 64-bit libraries"
+                         : ": this df1host.exe is 32-bit and loads only 32-bit libraries";
+        }
     }
     return reinterpret_cast<void*>(library);
 }

@@ -156,9 +156,12 @@ check_windows_files() {
   esac
   local pairs
   pairs=$(expected_exports "$arch")
-  check_pe_file "$bin/drevan.dll" "$format" "$arch drevan.dll"
+  # The driver and df1host read the link module's security descriptors through advapi32.
+  check_pe_file "$bin/drevan.dll" "$format" "$arch drevan.dll" \
+    "advapi32.dll kernel32.dll msvcrt.dll"
   check_pe_file "$bin/media0.dll" "$format" "$arch media0.dll"
-  check_pe_file "$bin/df1host.exe" "$format" "$arch df1host.exe"
+  check_pe_file "$bin/df1host.exe" "$format" "$arch df1host.exe" \
+    "advapi32.dll kernel32.dll msvcrt.dll"
   # The configurator's windows: Windows' own controls, and nothing beside the program.
   check_pe_file "$bin/korvel.exe" "$format" "$arch korvel.exe" \
     "comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"

@@ -258,6 +258,152 @@ check_port_left_in_xonxoff() {
   fi
 }
 
+# The Windows form of the Unix path PATH, on Wine's drive Z:.
+windows_path() {
+  echo "Z:${1//\//\\}"
+}
+
+# df1host.exe from the host folder of one station folder, pointed with -C at the host folder of
+# another, loads the libraries of the one it was pointed at: the folder it runs from holds files
+# that are no libraries, and Wine's load trace names the files that were loaded. A second station
+# folder holds the libraries of the other width: df1host fails on them, naming them, rather than
+# taking the ones beside its own program.
+check_libraries_pointed_at() {
+  local own=$wine_dir/own other=$wine_dir/other_width status=0 want
+  local target other_bin
+  mkdir -p "$own/host" "$other/host"
+  cp "$bin/df1host.exe" "$own/host/"
+  printf 'not a library\n' >"$own/drevan.dll"
+  cp "$own/drevan.dll" "$own/media0.dll"
+  target=$(windows_path "$station")
+  status=0
+  WINEDEBUG=+loaddll run_windows_program "$own/host" 60 "$own/host/df1host.exe" \
+    -C "$target\\host" read 1 N7:6 || status=$?
+  local loaded
+  loaded=$(grep -o 'Loaded L"[^"]*\(drevan\|media0\)\.dll"' "$wine_dir/err" | sed 's/\\\\/\\/g' |
+    sort -u | tr '\n' ' ')
+  want="Loaded L\"$target\\drevan.dll\" Loaded L\"$target\\media0.dll\" "
+  if [[ $status == 0 && $(cat "$wine_dir/out") == "N7:6 = 4112" && $loaded == "$want" ]]; then
+    pass "$wine_label df1host: run from one station folder with -C another, it loads the other's libraries"
+  else
+    fail "$wine_label df1host: -C $target\\host from $own\\host: exit status $status," \
+      "loaded: $loaded (expected $want)"
+    grep -v ':loaddll:' "$wine_dir/err" | head -5
+    cat "$wine_dir/out"
+  fi
+
+  case $bin in
+    *-win64/bin) other_bin=${bin%-win64/bin}-win32/bin ;;
+    *) other_bin=${bin%-win32/bin}-win64/bin ;;
+  esac
+  if [[ ! -f $other_bin/drevan.dll ]]; then
+    fail "$wine_label df1host: no libraries of the other width in $other_bin"
+    return
+  fi
+  cp "$other_bin/drevan.dll" "$other_bin/media0.dll" "$station/DF1.cfg" "$other/"
+  cp "$bin/drevan.dll" "$bin/media0.dll" "$own/"
+  local width=64
+  [[ $wine_arch == win64 ]] || width=32
+  target=$(windows_path "$other")
+  host_in_folder "$own/host" "$own/host/df1host.exe" \
+    "libraries of the other width in the folder it was pointed at: refused by their path" 1 "" \
+    "df1host: cannot load the driver $target\\drevan.dll: %*: this df1host.exe is $width-bit and loads only $width-bit libraries" \
+    -C "$target\\host" read 1 N7:6
+}
+
+# Whether TEXT begins with WANT, taken literally but for "%*", which stands for any text: paths on
+# Windows are full of the backslashes that a bash pattern would take for escapes.
+text_begins() {
+  local text=$1 want=$2 part
+  part=${want%%'%*'*}
+  [[ $text == "$part"* ]] || return 1
+  text=${text#"$part"}
+  want=${want#"$part"}
+  while [[ $want == '%*'* ]]; do
+    want=${want#'%*'}
+    part=${want%%'%*'*}
+    [[ $text == *"$part"* ]] || return 1
+    text=${text#*"$part"}
+    want=${want#"$part"}
+  done
+}
+
+# host_in_folder FOLDER PROGRAM NAME STATUS OUTPUT ERROR ARGS...: host_case with the program and
+# the folder it runs in named, and ERROR the beginning of its error output (text_begins).
+host_in_folder() {
+  local folder=$1 program=$2 name=$3 want_status=$4 want_out=$5 want_err=$6 status=0 out err
+  shift 6
+  run_windows_program "$folder" 60 "$program" "$@" || status=$?
+  out=$(cat "$wine_dir/out")
+  err=$(cat "$wine_dir/err")
+  if [[ $status == "$want_status" && $out == "$want_out" ]] &&
+    { [[ -z $want_err && -z $err ]] || [[ -n $want_err ]] && text_begins "$err" "$want_err"; }; then
+    pass "$wine_label df1host: $name"
+  else
+    fail "$wine_label df1host: $name: $program $*"
+    printf '  exit status %s, expected %s\n  output:\n%s\n  expected:\n%s\n  errors:\n%s\n' \
+      "$status" "$want_status" "$out" "$want_out" "$err"
+    [[ -z $want_err ]] || printf '  expected errors to begin: %s\n' "$want_err"
+  fi
+}
+
+# The driver's rule over security descriptors, a table run in the prefix (descriptor_trust.cpp).
+check_descriptor_table() {
+  local program=$1 status=0 line
+  run_windows_program "$wine_dir" 120 "$program" || status=$?
+  while IFS= read -r line; do
+    case $line in
+      ok:*) pass "$wine_label: ${line#ok: }" ;;
+      FAILED:*) fail "$wine_label: ${line#FAILED: }" ;;
+    esac
+  done <"$wine_dir/out"
+  if [[ $status != 0 ]] || ! grep -q '^ok:' "$wine_dir/out"; then
+    fail "$wine_label: descriptor_trust.exe: exit status $status"
+    cat "$wine_dir/out" "$wine_dir/err"
+  fi
+}
+
+# A link module, then its folder, that Everyone may change, given so through the security API;
+# Wine keeps an access list for Everyone in the file's Unix permissions and reports it back.
+# The driver passes the module over, df1host names the account and the icacls command, and with
+# the access list mended the module is taken again.
+check_module_access_lists() {
+  local program=$1 folder=$wine_dir/acl given
+  mkdir -p "$folder/host"
+  cp "$bin/drevan.dll" "$bin/media0.dll" "$station/DF1.cfg" "$folder/"
+  local shown
+  shown=$(windows_path "$folder")
+  run_windows_program "$folder/host" 60 "$program" set '..\media0.dll' \
+    'O:%UD:(A;;FA;;;%U)(A;;0x1301bf;;;WD)' || true
+  given=$(cat "$wine_dir/out")
+  if [[ $given != *"(A;;0x1301"*";;;WD)"* ]]; then
+    not_run false "$wine_label: a module that Everyone may change: Wine reports '$given'" \
+      "for the access list it was given"
+  else
+    host_in_folder "$folder/host" "$bin/df1host.exe" "a module that Everyone may change" 1 "" \
+      "df1host: the driver accepted no link module: ..\\media0.dll: Everyone (S-1-1-0) may write, append to and delete it; icacls \"$shown\\media0.dll\" /remove:g *S-1-1-0" \
+      read 1 N7:6
+  fi
+  run_windows_program "$folder/host" 60 "$program" set '..\media0.dll' \
+    'O:%UD:(A;;FA;;;%U)(A;;0x1200a9;;;WD)' || true
+  run_windows_program "$folder/host" 60 "$program" set '..' \
+    'O:%UD:(A;OICI;FA;;;%U)(A;OICI;0x1301bf;;;WD)' || true
+  given=$(cat "$wine_dir/out")
+  if [[ $given != *"(A;"*"0x1301"*";;;WD)"* ]]; then
+    not_run false "$wine_label: a station folder that Everyone may change: Wine reports" \
+      "'$given' for the access list it was given"
+  else
+    host_in_folder "$folder/host" "$bin/df1host.exe" "a station folder that Everyone may change" \
+      1 "" \
+      "df1host: the driver accepted no link module: ..\\media0.dll: Everyone (S-1-1-0) may add files to, add folders to, delete or rename and delete or rename the files in the station folder $shown; icacls \"$shown\" /remove:g *S-1-1-0" \
+      read 1 N7:6
+  fi
+  run_windows_program "$folder/host" 60 "$program" set '..' \
+    'O:%UD:(A;OICI;FA;;;%U)(A;OICI;0x1200a9;;;WD)' || true
+  host_in_folder "$folder/host" "$bin/df1host.exe" "module and folder mended: the module is taken" \
+    0 "N7:6 = 4112" "" read 1 N7:6
+}
+
 # The checks for the files in BIN of the architecture that use_wine picked, with the Linux
 # PLCSIM and the export PAIRS of expected_exports.
 run_wine_checks() {
@@ -378,6 +524,9 @@ run_wine_checks() {
     identify 3
 
   check_port_left_in_xonxoff
+  check_libraries_pointed_at
+  check_descriptor_table "$(dirname "$bin")/tests/descriptor_trust.exe"
+  check_module_access_lists "$(dirname "$bin")/tests/descriptor_trust.exe"
 
   # The seventh field of the process status is its controlling terminal's number, 0 for none.
   local terminal
