@@ -97,7 +97,7 @@ using plcsim::CheckKind;
 
 constexpr int kUsageError = 2;
 
-const char kUsage[] =
+const char kSynopsis[] =
     "usage: plcsim --link PATH [--family micrologix|slc|plc5] [--model NAME] [--mode NAME]\n"
     "              [--major-fault WORD] [--node N] [--check-node]\n"
     "              [--check bcc|crc] [--data FILE] [--baud RATE] [--framing 8N1] [--trace]\n"
@@ -106,7 +106,26 @@ const char kUsage[] =
     "              [--seed N] [--drop PCT] [--corrupt PCT] [--delay PCT] [--delay-ms MS|MIN-MAX]\n"
     "              [--hold-reply PCT] [--no-ack PCT] [--error-sts PCT] [--wrong-tns PCT]\n"
     "              [--stale PCT] [--nak-request PCT] [--lose-ack PCT] [--lose-response PCT]\n"
-    "              [--send-command PCT] [--fault-requests N|FIRST-LAST] [--fault-log FILE]\n"
+    "              [--send-command PCT] [--fault-requests N|FIRST-LAST] [--fault-log FILE]\n";
+
+// What --help adds to the synopsis: what plcsim does, and each option with its default.
+const char kOptions[] =
+    "\n"
+    "plcsim plays one controller on a DF1 full-duplex line: it makes a pseudo-terminal, links it\n"
+    "at PATH and answers a host there as a MicroLogix, SLC 5/0x or PLC-5 does. It prints\n"
+    "\"plcsim ready: PATH -> DEVICE (...)\" once the line is up, and runs until SIGTERM or "
+    "Ctrl-C,\n"
+    "when it removes the link. Exit status: 0 when stopped so, 1 when the link or the fault log\n"
+    "cannot be made, 2 for a usage error.\n"
+    "\n"
+    "  --link PATH               required: where to put the controller's end of the line, a\n"
+    "                            symbolic link to the pseudo-terminal. STATION/COM1 beside a\n"
+    "                            DF1.cfg makes it the controller on the stations' COM1; any path\n"
+    "                            does for df1host detect PATH. A link already there is replaced;\n"
+    "                            any other file there is refused\n"
+    "  --family NAME             micrologix, slc or plc5 (default slc, or the --model's): the\n"
+    "                            requests it answers and the size of its files (a MicroLogix's\n"
+    "                            N7 has 105 elements, an SLC's and a PLC-5's 256)\n"
     "  --model NAME              the controller that diagnostic status (CMD 06 FNC 03) describes:\n"
     "                            micrologix1000, slc5/01, slc5/02, slc5/03, slc5/04, slc5/05,\n"
     "                            plc5/40e, or none, which refuses the command with STS 10. It\n"
@@ -121,18 +140,39 @@ const char kUsage[] =
     "                            Default remote-run, or run for a model without it\n"
     "  --major-fault WORD        the major error word it reports, 0 to 0xFFFF (decimal or 0x\n"
     "                            hex); for plc5/40e, the major fault bit when not 0 (default 0)\n"
+    "  --node N                  its DF1 node address, 0 to 254 (default 1)\n"
     "  --check-node              answer only frames for --node, as a station behind a DH-485 or\n"
     "                            DH+ interface module; a MicroLogix or SLC 5/0x on its own line\n"
     "                            answers any node, with DST and SRC exchanged (plc5 always "
     "checks)\n"
+    "  --check bcc|crc           the frame check (default bcc; a controller's channel comes\n"
+    "                            with crc)\n"
+    "  --data FILE               the controller's values (default: every word 0), one setting a\n"
+    "                            line, '#' to the end of a line a comment:\n"
+    "                              N7:5 = 1234             a word, -32768 to 65535 or 0x0000 to\n"
+    "                                                      0xFFFF (files O0 I1 S2 B3 N7, and\n"
+    "                                                      further B and N files)\n"
+    "                              T4:0 = 0xE000 1000 500  a timer, counter or control whole:\n"
+    "                                                      status word, PRE (LEN), ACC (POS)\n"
+    "                              T4:1.PRE = 2000         one word member: PRE, ACC; LEN, POS\n"
+    "                              C5:1.CU = 1             one status bit, 0 or 1: EN TT DN;\n"
+    "                                                      CU CD DN OV UN UA; EN EU DN EM ER UL\n"
+    "                                                      IN FD\n"
+    "                              file N10 64             a further file: its type letter (B T\n"
+    "                                                      C R N) and number, and 1 to 256\n"
+    "                                                      elements, all 0\n"
     "  --baud RATE, --framing 8N1  the controller's port settings (framing: data bits 7 or 8,\n"
     "                            parity N, E or O, stop bits 1 or 2; default 8N1). --baud\n"
-    "                            paces the line at RATE. Bytes from a host whose port is set\n"
-    "                            otherwise (the speed only with --baud) arrive garbled: they are\n"
-    "                            not answered. A pseudo-terminal shows the host's speed, stop\n"
+    "                            paces the line at RATE (default: not paced, any speed). Bytes\n"
+    "                            from a host whose port is set otherwise (the speed only with\n"
+    "                            --baud) arrive garbled: they are not answered. A pseudo-terminal "
+    "shows the host's speed, stop\n"
     "                            bits and odd parity; it shows 8 data bits and no parity\n"
     "                            whatever the host set, so 7 data bits pass for 8 and even\n"
     "                            parity for none, and the other way round\n"
+    "  --trace                   print every frame both ways, decoded, and every DLE ENQ, DLE\n"
+    "                            NAK, repeat thrown away and reply queued, held or given up\n"
+    "  --stats                   as it stops, print the frames it answered and its turnaround\n"
     "  --ack-timeout MS          how long a reply waits for the host's DLE ACK before plcsim\n"
     "                            asks with DLE ENQ (default 1000)\n"
     "  --no-duplicate-detection  answer a message that repeats the SRC, CMD and TNS of the last\n"
@@ -143,7 +183,9 @@ const char kUsage[] =
     "  --embedded-responses      put the DLE ACK for a request inside its reply frame when the\n"
     "                            reply goes out at once; take a DLE ACK or DLE NAK inside the\n"
     "                            host's frames as its response\n"
-    "  faults, each in percent of the requests (0 to 100), drawn from --seed:\n"
+    "  faults, each in percent of the requests (0 to 100, default 0), drawn from --seed:\n"
+    "  --seed N                  where the draws start (default 1): a seed gives the same faults\n"
+    "                            every run\n"
     "  --drop                    the request is lost: no DLE ACK, no reply\n"
     "  --corrupt                 the reply goes out with a wrong check, whole when sent again\n"
     "  --delay                   the reply is held back, for --delay-ms\n"
@@ -161,8 +203,29 @@ const char kUsage[] =
     "  --send-command            a command frame of plcsim's own (a typed read of N7:0) goes to\n"
     "                            the host ahead of the reply and waits for its DLE ACK\n"
     "  --fault-requests N|FIRST-LAST  only the requests so numbered, from 1, meet the faults and\n"
-    "                            the embedded responses\n"
-    "  --fault-log FILE          a line per request taken: its number, its TNS, its faults\n";
+    "                            the embedded responses (default: every request)\n"
+    "  --fault-log FILE          a line per request taken: its number, its TNS, its faults\n"
+    "                            (default: none written)\n"
+    "  With any fault on, plcsim prints a count of each as it stops.\n";
+
+// The options that take a value, as --NAME VALUE or --NAME=VALUE.
+constexpr std::string_view kValueOptions[] = {
+    "--link",           "--family",      "--model",    "--mode",          "--major-fault",
+    "--node",           "--check",       "--data",     "--baud",          "--framing",
+    "--ack-timeout",    "--seed",        "--drop",     "--corrupt",       "--delay",
+    "--delay-ms",       "--hold-reply",  "--no-ack",   "--error-sts",     "--wrong-tns",
+    "--stale",          "--nak-request", "--lose-ack", "--lose-response", "--send-command",
+    "--fault-requests", "--fault-log",
+};
+
+bool TakesValue(std::string_view option) {
+    for (const std::string_view name : kValueOptions) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
 
 struct Options {
     std::string link;
@@ -177,7 +240,8 @@ struct Options {
 };
 
 [[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "plcsim: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "plcsim: %s\n%s(plcsim --help says what each option does)\n",
+                 message.c_str(), kSynopsis);
     std::exit(kUsageError);
 }
 
@@ -289,15 +353,27 @@ Options ParseOptions(int argc, char** argv) {
         std::string_view option = argv[i];
         std::string_view value;
         if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kSynopsis, stdout);
+            std::fputs(kOptions, stdout);
             std::exit(0);
         }
         if (ParseSwitch(option, options)) {
             continue;
         }
-        if (const auto equals = option.find('='); equals != std::string_view::npos) {
+        const auto equals = option.find('=');
+        const std::string_view name = option.substr(0, equals);
+        if (!TakesValue(name)) {
+            Options ignored;
+            if (equals != std::string_view::npos && ParseSwitch(name, ignored)) {
+                UsageError(std::string(name) + " takes no value");
+            }
+            UsageError(option.starts_with("-") ? "unknown option " + std::string(name)
+                                               : "unexpected argument '" + std::string(option) +
+                                                     "': plcsim takes options only");
+        }
+        if (equals != std::string_view::npos) {
             value = option.substr(equals + 1);
-            option = option.substr(0, equals);
+            option = name;
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
@@ -379,8 +455,6 @@ Options ParseOptions(int argc, char** argv) {
                              static_cast<unsigned>(faults.firstStruck), 0xFFFFFFFFu);
         } else if (option == "--fault-log") {
             options.faultLog = value;
-        } else {
-            UsageError("unknown option " + std::string(option));
         }
     }
     if (options.link.empty()) {

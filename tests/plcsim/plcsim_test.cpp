@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -967,6 +968,76 @@ TEST_F(PlcSimLine, HelpListsModelModeAndMajorFaultWithTheirDefaults) {
     }
 }
 
+// The help says what every option of the synopsis does, and each default.
+TEST_F(PlcSimLine, HelpExplainsEveryOptionAndItsDefault) {
+    const ProgramRun run = RunProgram({PLCSIM_PATH, "--help"});
+    ASSERT_EQ(run.exitStatus, 0);
+    const std::size_t optionsAt = run.out.find("\n\n");
+    ASSERT_NE(optionsAt, std::string::npos) << run.out;
+    const std::string synopsis = run.out.substr(0, optionsAt);
+    const std::string options = run.out.substr(optionsAt);
+    std::size_t named = 0;
+    for (std::size_t at = synopsis.find("--"); at != std::string::npos;
+         at = synopsis.find("--", at + 2)) {
+        const std::size_t end = synopsis.find_first_of(" ]|\n", at);
+        const std::string option = synopsis.substr(at, end - at);
+        ++named;
+        EXPECT_TRUE(options.find("\n  " + option + " ") != std::string::npos ||
+                    options.find(", " + option + " ") != std::string::npos)
+            << option << " has no line of its own in:\n"
+            << options;
+    }
+    EXPECT_EQ(named, 34u) << synopsis;
+    for (const char* text : {
+             "  --link PATH               required: where to put the controller's end of the line",
+             "STATION/COM1 beside a\n                            DF1.cfg",
+             "A link already there is replaced;\n                            any other file "
+             "there is refused",
+             "micrologix, slc or plc5 (default slc, or the --model's)",
+             "its DF1 node address, 0 to 254 (default 1)",
+             "the frame check (default bcc;",
+             "the controller's values (default: every word 0)",
+             "paces the line at RATE (default: not paced, any speed)",
+             "stop bits 1 or 2; default 8N1",
+             "asks with DLE ENQ (default 1000)",
+             "faults, each in percent of the requests (0 to 100, default 0), drawn from --seed:",
+             "where the draws start (default 1)",
+             "(default: every request)",
+             "(default: none written)",
+         }) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\nin:\n" << run.out;
+    }
+}
+
+// The data file's lines that the help shows are a data file that plcsim takes.
+TEST_F(PlcSimLine, TheHelpsDataFileExamplesAreTaken) {
+    const ProgramRun run = RunProgram({PLCSIM_PATH, "--help"});
+    ASSERT_EQ(run.exitStatus, 0);
+    const std::size_t from = run.out.find("  --data FILE");
+    const std::size_t to = run.out.find("\n  --baud RATE", from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::vector<std::string> examples;
+    std::istringstream help(run.out.substr(from, to - from));
+    const std::string indent(30, ' ');
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind(indent, 0) == 0 && line.size() > indent.size() &&
+            line[indent.size()] != ' ') {
+            // The example ends where its description starts, after two spaces or more.
+            examples.push_back(
+                line.substr(indent.size(), line.find("  ", indent.size()) - indent.size()));
+        }
+    }
+    EXPECT_EQ(examples,
+              (std::vector<std::string>{"N7:5 = 1234", "T4:0 = 0xE000 1000 500", "T4:1.PRE = 2000",
+                                        "C5:1.CU = 1", "file N10 64"}));
+    // The further file is declared ahead of a word of it, as a data file must.
+    examples.push_back("N10:63 = -5");
+    const auto sim = Start({"--family", "slc"}, examples);
+    EXPECT_TRUE(fs::is_symlink(Link()));
+    EXPECT_EQ(sim->Stop(), 0);
+}
+
 TEST_F(PlcSimLine, StopRemovesTheLinkAndExitsCleanly) {
     auto sim = Start({});
     EXPECT_TRUE(fs::is_symlink(Link()));
@@ -1021,6 +1092,12 @@ TEST_F(PlcSimLine, BadArgumentsAndDataFilesAreUsageErrors) {
         {{"--model", "plc5/40e", "--mode", "download"}, "the model plc5/40e reports no mode"},
         {{"--major-fault", "0x10000"}, "--major-fault takes a word from 0 to 65535"},
         {{"--major-fault", "-1"}, "--major-fault takes a word from 0 to 65535"},
+        // An option plcsim does not have is named as such, never taken as one that needs a value.
+        {{"--version"}, "plcsim: unknown option --version\n"},
+        {{"--versoin", "2"}, "plcsim: unknown option --versoin\n"},
+        {{"--trace=yes"}, "plcsim: --trace takes no value\n"},
+        {{"COM1"}, "plcsim: unexpected argument 'COM1': plcsim takes options only\n"},
+        {{"--node"}, "plcsim: --node needs a value\n"},
     };
     for (const auto& row : cases) {
         std::vector<std::string> arguments{PLCSIM_PATH, "--link", Link().string()};
