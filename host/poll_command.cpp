@@ -7,9 +7,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "failure_text.h"
 #include "item_commands.h"
 #include "numbers.h"
 #include "platform.h"
@@ -24,8 +26,41 @@ struct Watch {
     std::chrono::steady_clock::time_point when;
     unsigned long good = 0;
     unsigned long failed = 0;
-    std::string last = "-";
+    bool lastFailed = false;
+    Step failedStep = Step::kSet;
+    std::string reason;  // the last failure's, when lastFailed
 };
+
+// The table's rows end in a short LAST, "ok" or the step that failed with a note's number, so
+// that a long failure text cannot wrap a row on a terminal and push the columns out of line; the
+// notes, one for each reason, follow the table, folded at this width.
+constexpr std::size_t kNoteWidth = 80;
+
+// `text` folded at spaces into lines of kNoteWidth at most (a word longer than a line keeps its
+// own line), each after the first indented by four spaces, under "[N] ".
+std::string FoldedNote(const std::string& label, const std::string& text) {
+    std::string out = label;
+    std::size_t column = label.size();
+    std::size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::size_t end = space == std::string::npos ? text.size() : space;
+        const std::string_view word(text.data() + at, end - at);
+        if (!first && column + 1 + word.size() > kNoteWidth) {
+            out += "\n    ";
+            column = 4;
+        } else if (!first) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        first = false;
+        at = end == text.size() ? end : end + 1;
+    }
+    return out;
+}
 
 // The counters of each port that the items went out on, as the link module's record last gave
 // them, by COM number.
@@ -41,6 +76,7 @@ void DrawTable(const Request& request, const std::vector<Watch>& watches, const 
     std::printf("station %u, round %lu, every %lu ms\n", request.station, round, intervalMs);
     std::printf("%-12s %8s %8s %6s %6s  %s\n", "ADDRESS", "VALUE", "AGE", "GOOD", "FAILED", "LAST");
     const auto now = std::chrono::steady_clock::now();
+    std::vector<std::string> reasons;  // the notes, numbered from 1 in the order of the rows
     for (std::size_t i = 0; i < watches.size(); ++i) {
         const Watch& watch = watches[i];
         char age[16] = "-";
@@ -48,9 +84,25 @@ void DrawTable(const Request& request, const std::vector<Watch>& watches, const 
             std::snprintf(age, sizeof age, "%.1fs",
                           std::chrono::duration<double>(now - watch.when).count());
         }
+        std::string last = watch.good > 0 ? "ok" : "-";
+        if (watch.lastFailed) {
+            std::size_t note = 0;
+            while (note < reasons.size() && reasons[note] != watch.reason) {
+                ++note;
+            }
+            if (note == reasons.size()) {
+                reasons.push_back(watch.reason);
+            }
+            last = std::string("failed at ") + StepName(watch.failedStep) + " [" +
+                   std::to_string(note + 1) + "]";
+        }
         std::printf("%-12s %8s %8s %6lu %6lu  %s\n",
                     FormatDataAddress(request.items[i].address).c_str(), watch.value.c_str(), age,
-                    watch.good, watch.failed, watch.last.c_str());
+                    watch.good, watch.failed, last.c_str());
+    }
+    for (std::size_t note = 0; note < reasons.size(); ++note) {
+        std::printf("%s\n",
+                    FoldedNote("[" + std::to_string(note + 1) + "] ", reasons[note]).c_str());
     }
     for (const auto& [com, counters] : ports) {
         std::printf("%s\n", PortCountersLine(com, counters).c_str());
@@ -92,10 +144,12 @@ int PollRounds(const Arguments& arguments, const Request& request, unsigned long
                 watch.value = FormatValue(request.items[i].address, outcome.value, arguments.hex);
                 watch.haveValue = true;
                 watch.when = std::chrono::steady_clock::now();
-                watch.last = "ok";
+                watch.lastFailed = false;
             } else {
                 ++watch.failed;
-                watch.last = outcome.failure;
+                watch.lastFailed = true;
+                watch.failedStep = outcome.failedStep;
+                watch.reason = outcome.reason;
                 anyFailed = true;
             }
         }

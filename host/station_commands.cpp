@@ -1,6 +1,7 @@
 #include "station_commands.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "failure_text.h"
 #include "host.h"
+#include "station_file_writer.h"
 #include "station_list_line.h"
 #include "station_text.h"
 
@@ -83,11 +85,24 @@ int MakeStations(const Arguments& arguments) {
         }
         records.push_back(*parsed.value);
     }
+    // The writer keeps a file that is there as FILE.bak; the message says whether it did.
+    std::error_code ignored;
+    const bool replacing = std::filesystem::exists(words[1], ignored);
     const std::string error = WriteStationRecords(words[1], records);
     if (!error.empty()) {
         std::fprintf(stderr, "df1host: %s\n", error.c_str());
         return kFailed;
     }
+    // What was written, as comment lines and list lines: the output is a text that
+    // make-stations --from takes again.
+    const std::string kept =
+        replacing ? ", keeping the file it replaced as " + words[1] + kKeptCopySuffix : "";
+    std::printf("# wrote %zu station%s to %s%s\n", records.size(), records.size() == 1 ? "" : "s",
+                words[1].c_str(), kept.c_str());
+    for (const StationRecord& record : records) {
+        std::printf("%s\n", StationListLine(record).c_str());
+    }
+    std::fflush(stdout);
     for (const StationRecord& record : records) {
         if (record.stationId >= kDriverStations) {
             std::fprintf(stderr,

@@ -483,7 +483,7 @@ TEST_F(EndToEnd, PollRedrawsTheWatchTable) {
     folder.WriteStations({Station(1, kFamilyPlc5, 0, 1, 0, kTimeoutMs)});
     Simulate(0, "plc5", "bcc", {"N7:1 = 42"});
     const ProgramRun run =
-        Host({"poll", "1", "N7:1", "S2:128", "--interval", "10", "--count", "3"});
+        Host({"poll", "1", "S2:128", "N7:1", "--interval", "10", "--count", "3"});
     EXPECT_EQ(run.exitStatus, 1) << "a PLC-5's S2 reads stop at element 127";
     EXPECT_TRUE(Contains(run.out, "station 1, round 3, every 10 ms")) << run.out;
     EXPECT_TRUE(Contains(run.out, "ADDRESS         VALUE      AGE   GOOD FAILED  LAST")) << run.out;
@@ -491,8 +491,12 @@ TEST_F(EndToEnd, PollRedrawsTheWatchTable) {
     EXPECT_TRUE(Contains(run.out.substr(lastTable), "N7:1               42")) << run.out;
     EXPECT_TRUE(Contains(run.out.substr(lastTable), "      3      0  ok")) << run.out;
     EXPECT_TRUE(Contains(run.out.substr(lastTable),
-                         "S2:128              -        -      0      3  "
-                         "failed at WriteMedia: the driver refused"))
+                         "S2:128              -        -      0      3  failed at WriteMedia [1]\n"
+                         "N7:1 "))
+        << "the rows keep their order: " << run.out;
+    EXPECT_TRUE(Contains(run.out.substr(lastTable),
+                         "\n[1] the driver refused the address: S2:128 cannot be read on station "
+                         "1 (PLC5);\n    nothing was sent\n"))
         << run.out;
     // The port's counters, as the link module's record gives them: the refused reads framed
     // nothing.
@@ -500,6 +504,35 @@ TEST_F(EndToEnd, PollRedrawsTheWatchTable) {
                          "\nCOM1: 3 requests, 3 sendings, ACK/NAK/ENQ in 3/0/0, out 3/0/0, 0 "
                          "time-outs, 0 bad frames, 0 passed over, 0 embedded, "))
         << run.out;
+}
+
+// A failure text much longer than a line stays out of the table: each row ends in the step and a
+// note's number, the notes follow the table folded to 80 columns, one for items that failed
+// alike, and the columns stay where the heading puts them.
+TEST_F(EndToEnd, PollKeepsItsTableAlignedWhenAFailureTextIsLong) {
+    folder.WriteStations({Station(2, kFamilySlc, 5, 1, 0, 50)});
+    fs::create_symlink(folder.root() / "no-such-adapter", folder.root() / "COM6");
+    const ProgramRun run =
+        Host({"poll", "2", "N7:1", "T4:0.ACC", "N7:2", "--interval", "0", "--count", "1"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 7u) << run.out;
+    const std::string heading = "ADDRESS         VALUE      AGE   GOOD FAILED  LAST";
+    EXPECT_EQ(lines[1], heading);
+    const std::size_t lastColumn = heading.find("LAST");
+    for (std::size_t row = 2; row < 5; ++row) {
+        EXPECT_EQ(lines[row].substr(lastColumn), "failed at WriteMedia [1]") << lines[row];
+        EXPECT_EQ(lines[row].find("0      1  failed"), lastColumn - 10) << lines[row];
+    }
+    EXPECT_EQ(lines[5].rfind("[1] COM6 (../COM6) did not open", 0), 0u) << run.out;
+    std::size_t noteLines = 0;
+    for (std::size_t line = 5; line < lines.size() && lines[line].rfind("COM6:", 0) != 0; ++line) {
+        EXPECT_LE(lines[line].size(), 80u) << lines[line];
+        EXPECT_EQ(lines[line].rfind(line == 5 ? "[1] " : "    ", 0), 0u) << lines[line];
+        ++noteLines;
+    }
+    EXPECT_GE(noteLines, 2u) << "the note is folded: " << run.out;
+    EXPECT_EQ(lines.back().rfind("COM6: 3 requests, 0 sendings", 0), 0u) << run.out;
 }
 
 // A PLC-5 station pointed at a MicroLogix: the controller refuses the PLC-5's word range read
@@ -603,11 +636,32 @@ TEST_F(EndToEnd, StationFilesFromTextAndBack) {
     ProgramRun run =
         RunProgram({DF1HOST_PATH, "make-stations", file.string(), "--from", text.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::string lines =
+        "PLC ID=1 on COM 1-9600-8-None-1-250ms-Micrologix@1-BCC\n"
+        "PLC ID=2 on COM 2-19200-8-Even-2-500ms-PLC5@7-CRC\n";
+    // make-stations says what it wrote, as a text that it takes again.
+    EXPECT_EQ(run.out, "# wrote 2 stations to " + file.string() + "\n" + lines);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::uint8_t> written = folder.ReadFile("DF1.cfg");
     run = RunProgram({DF1HOST_PATH, "stations", file.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "PLC ID=1 on COM 1-9600-8-None-1-250ms-Micrologix@1-BCC\n"
-              "PLC ID=2 on COM 2-19200-8-Even-2-500ms-PLC5@7-CRC\n");
+    EXPECT_EQ(run.out, lines);
+
+    // Its own output, made again over the file: the same bytes, the old file kept and named.
+    const fs::path said = folder.root() / "said.txt";
+    std::ofstream(said) << "# wrote 2 stations to " + file.string() + "\n" + lines;
+    run = RunProgram({DF1HOST_PATH, "make-stations", file.string(), "--from", said.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "# wrote 2 stations to " + file.string() +
+                           ", keeping the file it replaced as " + file.string() + ".bak\n" + lines);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg"), written);
+    EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), written);
+    run = RunProgram({DF1HOST_PATH, "make-stations", file.string(), "id=7"});
+    EXPECT_EQ(run.out, "# wrote 1 station to " + file.string() +
+                           ", keeping the file it replaced as " + file.string() + ".bak\n" +
+                           "PLC ID=7 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC\n");
+    run = RunProgram({DF1HOST_PATH, "make-stations", file.string(), "--from", said.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     // The file works as the libraries' station file.
     Simulate(0, "micrologix", "bcc", {"N7:4 = 99"});

@@ -247,7 +247,8 @@ check_port_left_in_xonxoff() {
     fail "$wine_label: the pseudo-terminal of $port could not be left with XON/XOFF on:$flags"
     return
   fi
-  host_case "XON/XOFF left on $port: the station file" 0 "" "" make-stations '..\DF1.cfg' \
+  host_shows "XON/XOFF left on $port: the station file" \
+    "PLC ID=5 on COM 4-9600-8-None-1-500ms-SLC 5x@1-CRC" make-stations '..\DF1.cfg' \
     "id=5 com=4 family=slc node=1 check=crc timeout=500"
   host_case "XON/XOFF left on $port: a word 0x1311 comes through" 0 "N7:7 = 4881" "" read 5 N7:7
   flags=$(terminal_flags "$port")
@@ -441,7 +442,9 @@ run_wine_checks() {
   start_plcsim COM12 --family plc5 --check crc --node 5 --data "$data" || return
   start_plcsim COM3 --family slc --check bcc --node 3 --drop 100 || return
 
-  host_case "make the station file" 0 "" "" make-stations '..\DF1.cfg' \
+  host_shows "make the station file, saying what it wrote" \
+    "$(printf '%s\n' "PLC ID=1 on COM 1-9600-8-None-1-500ms-Micrologix@16-BCC" \
+      "PLC ID=6 on COM 7-9600-8-None-1-200ms-SLC 5x@1-BCC")" make-stations '..\DF1.cfg' \
     "id=1 com=1 family=micrologix node=16 check=bcc timeout=500" \
     "id=2 com=2 family=slc node=2 check=crc timeout=500" \
     "id=3 com=12 family=plc5 node=5 check=crc timeout=500" \
