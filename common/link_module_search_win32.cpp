@@ -44,8 +44,9 @@ bool HostUser(BYTE* room, DWORD size, PSID& user) {
     return true;
 }
 
-// The file's descriptor through its handle, then the descriptor of the folder that the system
-// says holds it, each judged for the host's user.
+// The descriptor of the folder that the system says holds the open file, then the file's own
+// through its handle, each judged for the host's user. The folder comes first: its entries are
+// what the file inherits, and mending them mends both.
 ModuleCheck JudgeDescriptors(HANDLE file, const char* folder, const char* name,
                              ModuleReport* report) {
     alignas(8) BYTE userRoom[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
@@ -54,15 +55,6 @@ ModuleCheck JudgeDescriptors(HANDLE file, const char* folder, const char* name,
         return CannotOpen(report);
     }
     DescriptorFinding* finding = report != nullptr ? &report->finding : nullptr;
-    alignas(8) BYTE descriptor[kDescriptorRoom];
-    DWORD needed = 0;
-    if (!GetKernelObjectSecurity(file, kWanted, descriptor, sizeof descriptor, &needed)) {
-        return CannotOpen(report);
-    }
-    ModuleCheck check = DescriptorTrust(descriptor, user, false, finding);
-    if (check != ModuleCheck::kAccepted) {
-        return check;
-    }
     wchar_t path[kModulePathRoom];
     const DWORD length =
         GetFinalPathNameByHandleW(file, path, kModulePathRoom, FILE_NAME_NORMALIZED);
@@ -81,17 +73,25 @@ ModuleCheck JudgeDescriptors(HANDLE file, const char* folder, const char* name,
     }
     // The root folder of a drive keeps its backslash: "\\?\C:\".
     last[last > path && last[-1] == L':' ? 1 : 0] = L'\0';
+    alignas(8) BYTE descriptor[kDescriptorRoom];
+    DWORD needed = 0;
     if (report != nullptr) {
         std::snprintf(report->where, kModulePathRoom, "%s", folder);
     }
     if (!GetFileSecurityW(path, kWanted, descriptor, sizeof descriptor, &needed)) {
         return CannotOpen(report);
     }
-    check = DescriptorTrust(descriptor, user, true, finding);
-    if (check == ModuleCheck::kAccepted && report != nullptr) {
+    ModuleCheck check = DescriptorTrust(descriptor, user, true, finding);
+    if (check != ModuleCheck::kAccepted) {
+        return check;
+    }
+    if (report != nullptr) {
         std::snprintf(report->where, kModulePathRoom, "%s\\%s", folder, name);
     }
-    return check;
+    if (!GetKernelObjectSecurity(file, kWanted, descriptor, sizeof descriptor, &needed)) {
+        return CannotOpen(report);
+    }
+    return DescriptorTrust(descriptor, user, false, finding);
 }
 
 }  // namespace
