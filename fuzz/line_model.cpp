@@ -236,30 +236,30 @@ Outcome PredictOutcome(const Request& request, const Observed& seen, PortState& 
     const auto write = [&](std::uint32_t at, Bytes bytes) {
         outcome.writes.push_back({seen.start + at, std::move(bytes)});
     };
-    // The transmitter: whether a response is awaited, since when the line has been quiet, and
-    // the ACK time-out for what was sent last.
+    // The transmitter: whether a response is awaited, when what it awaits a response to went out
+    // (bytes that are no response do not move it), and the ACK time-out for what was sent last.
     bool awaiting = false;
-    std::uint32_t quietSince = 0;
+    std::uint32_t sentAt = 0;
     std::uint32_t ackTimeout = 0;
     unsigned enquiries = 0;
     const auto send = [&](std::uint32_t at) {
         write(at, request.frame);
         ++outcome.sendings;
         awaiting = true;
-        quietSince = at;
+        sentAt = at;
         ackTimeout = requestAckTimeout;
     };
-    // The DLE ENQs due before `until`, each after the line has been quiet for the ACK time-out,
-    // all before the time-out.
+    // The DLE ENQs due before `until`, each one ACK time-out after the last sending, all before the
+    // time-out.
     const auto enquire = [&](std::uint32_t until) {
         while (awaiting && enquiries < kEnqRetries) {
-            const std::uint32_t due = quietSince + ackTimeout;
+            const std::uint32_t due = sentAt + ackTimeout;
             if (due >= until || due >= timeout) {
                 break;
             }
             write(due, {kDle, kEnq});
             ++enquiries;
-            quietSince = due;
+            sentAt = due;
             ackTimeout = enquiryAckTimeout;
         }
     };
@@ -282,7 +282,6 @@ Outcome PredictOutcome(const Request& request, const Observed& seen, PortState& 
         if (read.count == 0) {
             break;  // the read failed, and the wait with it
         }
-        quietSince = when;
         for (const std::size_t readEnd = at + read.count; at < readEnd; ++at) {
             switch (receiver.Feed(seen.consumed[at])) {
                 case LineSymbol::kNone:

@@ -22,16 +22,17 @@
 //     DLE NAK inside a frame are the controller's response, no part of the frame. A frame takes
 //     the check of the station whose wait saw its DLE STX;
 //   - as a transmitter the link sends the request, and while neither DLE ACK nor DLE NAK has come
-//     since its last sending or DLE ENQ, asks with DLE ENQ once the line has been quiet for the
-//     ACK time-out (the line time of what it sent and of the two-byte response at the station's
-//     rate and framing, and 30 ms for the controller), three times at most, within the station's
-//     time-out. DLE NAK before the wait is decided sends the request again, three times at most;
-//     the fourth fails the transaction. The first good frame that is the reply to this request
-//     (to the host, with the reply bit, from its node, with its TNS) ends the wait: WriteMedia
-//     succeeds exactly when it passes every test of this request's reply (length, DLE STX, DST,
-//     SRC, CMD, STS 0, TNS, trailer and check). Nothing after the end of the wait changes it. What
-//     the link wrote must be the request and these answers, one write each, in order, each at its
-//     tick; the bytes read along with the end of the wait are answered too;
+//     since its last sending or DLE ENQ, asks with DLE ENQ one ACK time-out after that sending,
+//     whatever else came on the line meanwhile (the line time of what it sent and of the
+//     two-byte response at the station's rate and framing, and 30 ms for the controller), three
+//     times at most, within the station's time-out. DLE NAK before the wait is decided sends the
+//     request again, three times at most; the fourth fails the transaction. The first good frame
+//     that is the reply to this request (to the host, with the reply bit, from its node, with its
+//     TNS) ends the wait: WriteMedia succeeds exactly when it passes every test of this request's
+//     reply (length, DLE STX, DST, SRC, CMD, STS 0, TNS, trailer and check). Nothing after the end
+//     of the wait changes it. What the link wrote must be the request and these answers, one write
+//     each, in order, each at its tick; the bytes read along with the end of the wait are answered
+//     too;
 //   - WriteMedia's byte count is the request frame's length for every time it went out, 0 when
 //     the port was not open;
 //   - the link reads nothing after the read that ended the wait; a wait that nothing ended fails,

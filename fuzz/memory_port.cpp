@@ -185,21 +185,31 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     return count;
 }
 
-void WaitForInput(PortSlot& slot, unsigned milliseconds) {
+// The line's clock moves in whole ticks, and only while the link waits: the time that bytes on
+// their way take is the time to their arrival.
+void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                  [[maybe_unused]] std::uint32_t characterUs) {
     ++waits;
     if (!slot.isOpen) {
         now += milliseconds;
         return;
     }
     Deliver(slot);
-    if (!slot.waiting.empty()) {
-        return;
-    }
-    // The wait ends early at the first arrival within it; Deliver has put the arrivals in order.
+    const std::size_t wanted = std::clamp<std::size_t>(count, 1, kLargestWait);
+    // The wait ends early at the arrival within it that brings the bytes waiting to `wanted`;
+    // Deliver has put the arrivals in order.
     const std::uint32_t end = now + milliseconds;
-    if (!slot.coming.empty() && static_cast<std::int32_t>(end - slot.coming.front().first) >= 0) {
-        now = slot.coming.front().first;
-    } else {
+    std::size_t waiting = slot.waiting.size();
+    for (const auto& [tick, bytes] : slot.coming) {
+        if (waiting >= wanted || static_cast<std::int32_t>(end - tick) < 0) {
+            break;
+        }
+        waiting += bytes.size();
+        if (waiting >= wanted) {
+            now = tick;
+        }
+    }
+    if (waiting < wanted) {
         now = end;
     }
     Deliver(slot);

@@ -129,3 +129,26 @@ bool InsideFrame(const FrameReceiver& receiver) {
 std::span<const std::uint8_t> ReceivedFrame(const FrameReceiver& receiver) {
     return {receiver.frame, receiver.length};
 }
+
+std::size_t BytesBeforeEvent(const FrameReceiver& receiver, std::size_t frameLength) {
+    // DLE and ACK, NAK, ENQ or STX.
+    constexpr std::size_t kSymbolLength = 2;
+    switch (receiver.state) {
+        case State::kIdle:
+            return kSymbolLength;
+        case State::kIdleDle:
+            return 1;
+        case State::kContents:
+        case State::kContentsDle: {
+            const std::size_t trailer = kTrailerLength + CheckLength(receiver.check);
+            const std::size_t lacking =
+                frameLength > receiver.length ? frameLength - receiver.length : 0;
+            const std::size_t toCome = lacking > trailer ? lacking : trailer;
+            // The DLE in hand and the byte after it are at least one byte of the frame.
+            return receiver.state == State::kContentsDle ? toCome - 1 : toCome;
+        }
+        case State::kCheck:
+            return receiver.checkPending;
+    }
+    return 1;
+}

@@ -62,5 +62,15 @@ LineEvent FeedReceiver(FrameReceiver& receiver, std::uint8_t byte);
 // a DLE ACK or DLE NAK event it tells an embedded response from one between frames.
 bool InsideFrame(const FrameReceiver& receiver);
 
-// The frame that the last kFrame event ended, undoubled; valid until the next byte is fed.
+// The fewest bytes that must still come off the line before the receiver can report a link symbol
+// or the end of a frame, when the frame being received, or the next to start, is at least
+// `frameLength` bytes long (DLE STX to the check, undoubled): 2 between frames (DLE and the
+// symbol's second byte), 1 after a DLE there; inside a frame, what `frameLength` still lacks, and
+// never less than its DLE ETX and check; the check bytes still to come once DLE ETX is in. A DLE
+// already received counts towards the pair it opens. A frame that a stray DLE spoils, or that is
+// shorter than `frameLength`, can end sooner; so can a response embedded in the frame.
+std::size_t BytesBeforeEvent(const FrameReceiver& receiver, std::size_t frameLength);
+
+// The frame that the last kFrame event ended, undoubled; valid until the next byte is fed. While a
+// frame is being received, the part of it that is in.
 std::span<const std::uint8_t> ReceivedFrame(const FrameReceiver& receiver);

@@ -64,12 +64,23 @@ std::size_t BytesWaiting(PortSlot& slot);
 // took: 0 when the slot is not open, nothing is waiting or the read fails.
 std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer);
 
-// Waits on the port itself, at most `milliseconds`, for bytes to arrive: the wait ends as soon as
-// some are waiting, or when the time is up. It may end early without bytes (a signal, say); the
-// caller then waits again for the time still left. On a slot that is not open, or a port that
-// cannot be waited on (a line that has hung up), it lets the time pass rather than return at
-// once.
-void WaitForInput(PortSlot& slot, unsigned milliseconds);
+// The most bytes that one wait on the port waits for.
+inline constexpr std::size_t kLargestWait = 255;
+
+// Waits on the port itself, at most `milliseconds`, until `count` bytes (1 to kLargestWait; 0 is
+// taken as 1, more as kLargestWait) are waiting: the wait ends as soon as they are, or when the
+// time is up with fewer. The bytes that come before the last of them do not end it, so that the
+// caller takes a response or a frame in one go rather than a byte at a time. `characterUs`, when
+// not 0, says that the bytes are on their way, sent back to back, one character time apart: those
+// still missing cannot all be in sooner than that many character times, and a port whose wait
+// would wake the host for every byte that arrives (as Linux's terminal layer does, whatever the
+// minimum count) sleeps through that time, or the time that is left if shorter, before it waits
+// for any still missing. The wait may end early (a signal, say, or a platform that ends it at the
+// first byte); the caller then counts what it has and waits again for the time still left. On a
+// slot that is not open, or a port that cannot be waited on (a line that has hung up) and has
+// nothing waiting, it lets the time pass rather than return at once.
+void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                  std::uint32_t characterUs);
 
 // A millisecond tick that only goes forward; compare two ticks by their unsigned difference.
 std::uint32_t TickCount();

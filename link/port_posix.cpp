@@ -2,9 +2,14 @@
 // file when there is one (to a serial device or a pseudo-terminal), otherwise /dev/ttyS<n-1>, by
 // the rule in com_port.h. Ports are opened non-blocking and held exclusively, and run raw, with
 // parity checked when the line has parity; a USB adapter is asked for low latency. A frame goes
-// out in one write, and more only when the output queue takes part of it; the reply wait polls
-// the port for the time left, so it ends as soon as bytes are in; bytes are read only when they
-// have already arrived.
+// out in one write, and more only when the output queue takes part of it. The reply wait polls
+// the port for the time left with the terminal's minimum count set to the bytes it waits for:
+// Linux's terminal layer, for a serial device and a pseudo-terminal alike, reports the port
+// readable only once that many are in when the minimum's timer (VTIME) is 0, so the wait ends
+// when they are all in rather than at the first. A system whose poll does not look at the
+// minimum ends the wait at the first byte, and the caller waits again for the rest. Bytes are
+// read only when they have already arrived: the port is non-blocking, and a non-blocking read
+// takes what is there whatever the minimum.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -26,6 +31,12 @@
 struct PortSlot {
     int descriptor = -1;
     int isOpen = 0;
+    // The port's settings as the link set them, and the minimum count (VMIN) they hold now.
+    termios settings{};
+    cc_t minimum = 0;
+    // When the newest byte that a wait saw arrived, on the monotonic clock, as near as the wait can
+    // tell: the bytes that follow it back to back are due one character time apart from it.
+    std::uint64_t lastInUs = 0;
 
     PortSlot() = default;
     PortSlot(const PortSlot&) = delete;
@@ -116,10 +127,26 @@ bool SetLineSettings(termios& settings, const LineSettings& line) {
     return cfsetispeed(&settings, speed->speed) == 0 && cfsetospeed(&settings, speed->speed) == 0;
 }
 
-bool ApplyLineSettings(int descriptor, const LineSettings& line) {
-    termios settings{};
+bool ApplyLineSettings(int descriptor, const LineSettings& line, termios& settings) {
     return tcgetattr(descriptor, &settings) == 0 && SetLineSettings(settings, line) &&
            tcsetattr(descriptor, TCSANOW, &settings) == 0;
+}
+
+// Sets the port's minimum count to `count`, when it holds another. The minimum rules only when
+// poll reports the port readable: a read of the non-blocking port takes what has arrived,
+// whatever the minimum. A port that refuses the change keeps the minimum it had; the wait then
+// ends at another count, which the caller allows for.
+void SetMinimum(PortSlot& slot, std::size_t count) {
+    const auto minimum = static_cast<cc_t>(std::clamp<std::size_t>(count, 1, kLargestWait));
+    if (minimum == slot.minimum) {
+        return;
+    }
+    slot.settings.c_cc[VMIN] = minimum;
+    if (tcsetattr(slot.descriptor, TCSANOW, &slot.settings) == 0) {
+        slot.minimum = minimum;
+    } else {
+        slot.settings.c_cc[VMIN] = slot.minimum;
+    }
 }
 
 // A USB serial adapter holds what it has received until its buffer fills or its latency timer
@@ -143,10 +170,22 @@ void DropModemLines(int descriptor) {
     ioctl(descriptor, TIOCMBIC, &lines);
 }
 
-void SleepMilliseconds(unsigned milliseconds) {
-    timespec left{static_cast<time_t>(milliseconds / 1000),
-                  static_cast<long>(milliseconds % 1000) * 1000000L};
+void SleepMicroseconds(std::uint64_t microseconds) {
+    timespec left{static_cast<time_t>(microseconds / 1000000U),
+                  static_cast<long>(microseconds % 1000000U) * 1000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void SleepMilliseconds(unsigned milliseconds) {
+    SleepMicroseconds(std::uint64_t{milliseconds} * 1000U);
+}
+
+// Sleeps until the monotonic clock, in microseconds as MonotonicMicroseconds gives it, reads `due`.
+void SleepUntil(std::uint64_t due) {
+    const timespec at{static_cast<time_t>(due / 1000000U),
+                      static_cast<long>(due % 1000000U) * 1000L};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }
 
@@ -193,9 +232,10 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line, PortOpenR
     // terminal's exclusive mode keeps out programs that take no lock, unless they run as root.
     // A setting that the link itself has no value for fails with errno 0, then made EINVAL.
     errno = 0;
+    termios settings{};
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         report.step = MediaOpenStep::kLock;
-    } else if (!ApplyLineSettings(descriptor, line)) {
+    } else if (!ApplyLineSettings(descriptor, line, settings)) {
         report.step = MediaOpenStep::kSettings;
     } else if (ioctl(descriptor, TIOCEXCL) != 0) {
         report.step = MediaOpenStep::kLock;
@@ -212,6 +252,9 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line, PortOpenR
     // reply to a request of theirs) would otherwise be taken as the reply to our first request.
     tcflush(descriptor, TCIFLUSH);
     slot.descriptor = descriptor;
+    slot.settings = settings;
+    slot.minimum = settings.c_cc[VMIN];
+    slot.lastInUs = 0;
     slot.isOpen = 1;
     return 1;
 }
@@ -284,18 +327,47 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-// poll ends as soon as bytes are in, or when the time is up; a signal ends it early.
-void WaitForInput(PortSlot& slot, unsigned milliseconds) {
+// poll ends as soon as the minimum count is in, or when the time is up; a signal ends it early.
+// It wakes the host in the kernel for each byte that arrives all the same, so bytes known to be
+// on their way are slept through first, until the last of them is due, counted from the arrival
+// of the newest byte seen: a schedule from that arrival, not from the moment the sleep starts, so
+// that a wait that woke late does not make the next one later still. Bytes that came with a gap
+// before them are not in when the sleep ends, and poll waits for them; the minimum is set only
+// when poll is to wait.
+void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                  std::uint32_t characterUs) {
     if (IsOpen(slot)) {
+        const std::size_t wanted = std::clamp<std::size_t>(count, 1, kLargestWait);
+        const std::uint64_t start = MonotonicMicroseconds();
+        const std::uint64_t end = start + std::uint64_t{milliseconds} * 1000U;
+        if (characterUs != 0) {
+            const std::uint64_t due = std::min(slot.lastInUs + wanted * characterUs, end);
+            if (due > start && BytesWaiting(slot) < wanted) {
+                SleepUntil(due);
+            }
+            const std::size_t waiting = BytesWaiting(slot);
+            if (waiting >= wanted) {
+                const std::uint64_t now = MonotonicMicroseconds();
+                slot.lastInUs = std::min(slot.lastInUs + waiting * characterUs, now);
+                return;
+            }
+        }
+        SetMinimum(slot, wanted);
+        const std::uint64_t pollFrom = MonotonicMicroseconds();
+        // What is left in whole milliseconds, rounded down: the caller waits again for the rest.
+        const int left = pollFrom >= end ? 0 : static_cast<int>((end - pollFrom) / 1000U);
         pollfd ready{slot.descriptor, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(milliseconds));
+        const int polled = poll(&ready, 1, left);
         if (polled == 0 || (polled < 0 && errno == EINTR)) {
             return;
         }
-        // Bytes in, unless the port also reports a hang-up or an error, which may come with
-        // POLLIN and nothing to read.
-        if (polled > 0 && (ready.revents & POLLIN) != 0 &&
-            ((ready.revents & (POLLHUP | POLLERR)) == 0 || BytesWaiting(slot) > 0)) {
+        // Bytes in, unless the port reports a hang-up or an error, which may come with POLLIN
+        // and nothing to read, or without POLLIN while fewer bytes than the minimum are in.
+        if (polled > 0 &&
+            ((ready.revents & (POLLHUP | POLLERR)) == 0 ? (ready.revents & POLLIN) != 0
+                                                        : BytesWaiting(slot) > 0)) {
+            // poll ends when the byte that made up the count arrives.
+            slot.lastInUs = MonotonicMicroseconds();
             return;
         }
     }

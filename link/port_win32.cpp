@@ -1,10 +1,11 @@
 // COM ports on Windows: the system's ports by name, from COM10 on in the device namespace
 // (com_port.h), each opened for overlapped I/O with a manual-reset event per direction, so that
 // every read and write can be waited for with a bound. A frame goes out in one write. The reply
-// wait is a read of one byte on the port itself, which ends as soon as a byte has arrived, or is
-// withdrawn when the wait's time is up; the byte that it took is held in the slot and handed out
-// first by the next ReadBytes.
+// wait is a read on the port itself of the bytes it waits for, which ends as soon as they have
+// all arrived, or is withdrawn when the wait's time is up; the bytes that it took are held in the
+// slot and handed out first by the next ReadBytes.
 #include <algorithm>
+#include <cstring>
 
 #include "clock_win32.h"
 #include "com_port.h"
@@ -15,9 +16,9 @@ struct PortSlot {
     HANDLE portHandle = nullptr;
     OVERLAPPED readOverlapped{};   // its event: readEvent
     OVERLAPPED writeOverlapped{};  // its event: writeEvent
-    // The byte that the last wait took in, while ReadBytes has not yet handed it out.
-    std::uint8_t heldByte = 0;
-    bool byteHeld = false;
+    // The bytes that the last wait took in, while ReadBytes has not yet handed them out.
+    std::uint8_t held[kLargestWait] = {};
+    std::size_t heldCount = 0;
     int isOpen = 0;
 
     PortSlot() = default;
@@ -38,19 +39,19 @@ constexpr DWORD kWriteCallLimitMs = 3000;
 constexpr DWORD kReadWaitMs = 2000;
 // Longer than any station's time-out (65,535 ms at most), so that a wait on the port is always
 // withdrawn by the wait's own bound first.
-constexpr DWORD kFirstByteLimitMs = 100000;
+constexpr DWORD kReadLimitMs = 100000;
 constexpr DWORD kQueueSize = 10000;
 // The usual XON and XOFF characters, which the port is given although it runs without XON/XOFF.
 constexpr char kXon = 0x11;
 constexpr char kXoff = 0x13;
 
-// A read returns at once with what has already arrived; when nothing has, it waits for the first
-// byte and returns with it (the platform's rule for these three values). A write ends after
-// 3000 ms.
+// A read ends when every byte that it asks for has arrived, with no time-out between bytes, or
+// after kReadLimitMs; the link asks only for bytes already waiting (ReadBytes) or for those that
+// a wait waits for, withdrawn at the wait's end. A write ends after 3000 ms.
 constexpr COMMTIMEOUTS kPortTimeouts{
-    MAXDWORD,           // ReadIntervalTimeout
-    MAXDWORD,           // ReadTotalTimeoutMultiplier
-    kFirstByteLimitMs,  // ReadTotalTimeoutConstant
+    0,                  // ReadIntervalTimeout
+    0,                  // ReadTotalTimeoutMultiplier
+    kReadLimitMs,       // ReadTotalTimeoutConstant
     0,                  // WriteTotalTimeoutMultiplier
     kWriteCallLimitMs,  // WriteTotalTimeoutConstant
 };
@@ -209,7 +210,7 @@ int OpenPort(PortSlot& slot, int portNumber, const LineSettings& line, PortOpenR
     }
     slot.readOverlapped = OVERLAPPED{};
     slot.writeOverlapped = OVERLAPPED{};
-    slot.byteHeld = false;
+    slot.heldCount = 0;
     SetUpFailure failure;
     // The reads rely on the port's time-outs to end, and the line is set from the port's own
     // settings: a port that takes neither is not opened.
@@ -259,7 +260,7 @@ int ClosePort(PortSlot& slot) {
     CloseIfCreated(slot.writeOverlapped.hEvent);
     CloseHandle(slot.portHandle);
     slot.portHandle = nullptr;
-    slot.byteHeld = false;
+    slot.heldCount = 0;
     slot.isOpen = 0;
     return 1;
 }
@@ -277,26 +278,26 @@ std::size_t WriteBytes(PortSlot& slot, std::span<const std::uint8_t> bytes) {
     return bytes.size();
 }
 
-// The byte held from the last wait and the bytes in the port's input queue.
+// The bytes held from the last wait and the bytes in the port's input queue.
 std::size_t BytesWaiting(PortSlot& slot) {
     if (!IsOpen(slot)) {
         return 0;
     }
-    return (slot.byteHeld ? 1U : 0U) + QueueStatus(slot).cbInQue;
+    return slot.heldCount + QueueStatus(slot).cbInQue;
 }
 
-// The held byte first. A read of the input queue is started only for bytes already waiting:
+// The held bytes first. A read of the input queue is started only for bytes already waiting:
 // with the port's time-outs it then finishes at once. One that pends all the same is given
 // 2000 ms, then withdrawn; the bytes it took before that are handed over.
 std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     if (!IsOpen(slot)) {
         return 0;
     }
-    std::size_t fromHeld = 0;
-    if (slot.byteHeld && !buffer.empty()) {
-        buffer[0] = slot.heldByte;
-        slot.byteHeld = false;
-        fromHeld = 1;
+    const std::size_t fromHeld = std::min(slot.heldCount, buffer.size());
+    if (fromHeld != 0) {
+        std::memcpy(buffer.data(), slot.held, fromHeld);
+        std::memmove(slot.held, slot.held + fromHeld, slot.heldCount - fromHeld);
+        slot.heldCount -= fromHeld;
     }
     const std::size_t count =
         std::min<std::size_t>(QueueStatus(slot).cbInQue, buffer.size() - fromHeld);
@@ -314,23 +315,31 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
     return fromHeld + FinishPending(slot.portHandle, slot.readOverlapped, kReadWaitMs);
 }
 
-// A read of one byte on the port, which ends as soon as a byte has arrived; when `milliseconds`
-// pass first it is withdrawn, and a byte that it took by then is held all the same. One byte,
-// because a read for more may wait for all of them whatever the port's time-outs say (Wine's
-// serial ports do), where a read of one ends with the first byte everywhere. A read that fails at
-// once (a device gone), or ends with nothing before its time, lets the time pass rather than have
-// the caller spin.
-void WaitForInput(PortSlot& slot, unsigned milliseconds) {
+// A read on the port of the bytes still to come before `count` are held, which ends as soon as
+// they have all arrived (those already in the input queue are taken first); when `milliseconds`
+// pass first it is withdrawn, and the bytes that it took by then are held all the same. The
+// bytes that come before the last do not end it, and the host is not woken for each, so the
+// time that bytes on their way take needs no sleep of its own. A read that fails at once (a
+// device gone), or ends with nothing before its time, lets the time pass rather than have the
+// caller spin.
+void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                  [[maybe_unused]] std::uint32_t characterUs) {
     if (!IsOpen(slot)) {
         TimedWait(nullptr, milliseconds);
         return;
     }
-    if (slot.byteHeld) {
+    const std::size_t wanted = std::clamp<std::size_t>(count, 1, kLargestWait);
+    if (slot.heldCount >= wanted) {
         return;
     }
+    const auto toCome = static_cast<DWORD>(wanted - slot.heldCount);
     const DWORD start = TickCount();
-    if (!ReadFile(slot.portHandle, &slot.heldByte, 1, nullptr, &slot.readOverlapped) &&
-        GetLastError() != ERROR_IO_PENDING) {
+    DWORD got = 0;
+    if (ReadFile(slot.portHandle, slot.held + slot.heldCount, toCome, &got, &slot.readOverlapped)) {
+        slot.heldCount += got;
+        return;
+    }
+    if (GetLastError() != ERROR_IO_PENDING) {
         TimedWait(nullptr, milliseconds);
         return;
     }
@@ -339,9 +348,8 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds) {
         CancelIo(slot.portHandle);
         withdrawn = true;
     }
-    DWORD got = 0;
     GetOverlappedResult(slot.portHandle, &slot.readOverlapped, &got, TRUE);
-    slot.byteHeld = got == 1;
+    slot.heldCount += std::min<std::size_t>(got, toCome);
     const DWORD elapsed = TickCount() - start;
     if (got == 0 && !withdrawn && elapsed < milliseconds) {
         TimedWait(nullptr, milliseconds - elapsed);

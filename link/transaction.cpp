@@ -46,6 +46,20 @@ constexpr std::uint8_t kLinkEnq[] = {kDle, kEnq};
 constexpr std::uint32_t kResponseAllowanceMs = 30;
 constexpr std::size_t kResponseCharacters = 2;
 constexpr unsigned kMillisecondsPerSecond = 1000;
+// The shortest frame on the line, after undoubling, from DLE STX to its check: DLE STX, DST, SRC,
+// CMD, STS and the two bytes of TNS (kApplicationOffset = 8), then DLE ETX and the check, with no
+// data between: 11 bytes with BCC, 12 with CRC. It is the shortest answer to any request, a reply
+// that refuses it with a nonzero STS, and every PCCC message has at least these fields.
+constexpr std::size_t ShortestFrame(FrameCheck check) {
+    return kApplicationOffset + kTrailerLength + CheckLength(check);
+}
+// A wait for the rest of a frame is given the line time of the bytes it waits for, and this much
+// more: a controller sends a frame's bytes back to back, so when they are not all in by then, the
+// frame is shorter than the wait took it to be (a frame that is spoiled, or cut off), and what is
+// in is taken at once. Two characters and a millisecond leave room for a host woken a little late.
+constexpr std::size_t kFrameWaitCharacters = 2;
+constexpr std::uint32_t kFrameWaitAllowanceMs = 1;
+constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
 
 struct LastReply {
     bool replyReady;
@@ -93,6 +107,14 @@ std::uint32_t LineTimeMs(std::size_t characters, const StationRecord& station) {
     return (lineBits + baud - 1) / baud;
 }
 
+// The same in whole microseconds, rounded up.
+std::uint32_t LineTimeUs(std::size_t characters, const StationRecord& station) {
+    const std::uint64_t bits = CharacterBits(station);
+    const std::uint64_t baud = BaudFromCode(station.baudCode);
+    const std::uint64_t lineBits = characters * bits * kMicrosecondsPerSecond;
+    return static_cast<std::uint32_t>((lineBits + baud - 1) / baud);
+}
+
 std::uint32_t ResponseTimeoutMs(std::size_t sent, const StationRecord& station) {
     return LineTimeMs(sent + kResponseCharacters, station) + kResponseAllowanceMs;
 }
@@ -110,9 +132,11 @@ struct Exchange {
     unsigned resent;
     unsigned enquiries;
     // Something went out, the request or a DLE ENQ, and neither DLE ACK nor DLE NAK has come
-    // since. The ACK time-out runs from `quietSince`, the last sending or the last bytes in.
+    // since. The ACK time-out runs from `sentAt`, the tick of that sending: bytes that come
+    // without being a response (the controller's own DLE ENQ, a frame passed over, a spoiled
+    // frame, noise) do not put it off.
     bool awaitingResponse;
-    std::uint32_t quietSince;
+    std::uint32_t sentAt;
     std::uint32_t responseTimeoutMs;
     bool answered;  // this request's reply came, good or not
     bool accepted;  // and passed every test: it is in lastReply.replyFrame
@@ -143,7 +167,7 @@ void SendRequest(Exchange& exchange) {
     }
     // Nothing went out on a port that is not open: there is no response to ask for.
     exchange.awaitingResponse = written != 0;
-    exchange.quietSince = TickCount();
+    exchange.sentAt = TickCount();
     exchange.responseTimeoutMs = exchange.requestTimeoutMs;
 }
 
@@ -152,7 +176,7 @@ void Enquire(Exchange& exchange) {
         ++exchange.counters.enqSent;
     }
     ++exchange.enquiries;
-    exchange.quietSince = TickCount();
+    exchange.sentAt = TickCount();
     exchange.responseTimeoutMs = exchange.enquiryTimeoutMs;
 }
 
@@ -260,32 +284,89 @@ void TakeEvent(Exchange& exchange, LineEvent event) {
     }
 }
 
+// How long the frame on the line, or the next to start, is at least, by what of it is in: the
+// shortest frame, until its header shows this request's reply with STS 0, which has the length
+// that the request's form gives it, or with STS 0xF0, whose EXT STS follows the TNS.
+std::size_t FrameLengthAtLeast(const Exchange& exchange) {
+    const FrameReceiver& receiver = exchange.line.receiver;
+    if (!InsideFrame(receiver)) {
+        return ShortestFrame(receiver.nextCheck);
+    }
+    const std::size_t shortest = ShortestFrame(receiver.check);
+    const std::span<const std::uint8_t> frame = ReceivedFrame(receiver);
+    if (!IsThisRequestsReply(frame, exchange.expected)) {
+        return shortest;
+    }
+    if (frame[kStsOffset] == 0 && exchange.expected.length > shortest) {
+        return exchange.expected.length;
+    }
+    return frame[kStsOffset] == kExtendedStatus ? shortest + 1 : shortest;
+}
+
+// What one wait on the port is for: as many bytes as must come before there is something to act
+// on (the controller's two-byte response after a sending, the shortest frame after DLE STX, then
+// the rest of this request's reply), for at most `milliseconds`; `characterUs` is the line time
+// of one character when they follow bytes just read, 0 when they may come at any time.
+struct PortWait {
+    std::size_t count;
+    std::uint32_t milliseconds;
+    std::uint32_t characterUs;
+};
+
+// The next wait, given `left`, the time until the wait for the reply or the ACK time-out ends,
+// and whether the last read took bytes with nothing sent since. Inside a frame it is also held to
+// the line time of the bytes it waits for, and a little more, so that a frame that ends sooner
+// than its header promised, or is spoiled, is taken soon after its last byte.
+PortWait NextWait(const Exchange& exchange, const StationRecord& station, std::uint32_t left,
+                  bool bytesJustRead) {
+    const FrameReceiver& receiver = exchange.line.receiver;
+    const std::size_t count =
+        std::min(BytesBeforeEvent(receiver, FrameLengthAtLeast(exchange)), kLargestWait);
+    const std::uint32_t characterUs = bytesJustRead ? LineTimeUs(1, station) : 0;
+    if (!InsideFrame(receiver)) {
+        return {count, left, characterUs};
+    }
+    const std::uint32_t frameWait =
+        LineTimeMs(count + kFrameWaitCharacters, station) + kFrameWaitAllowanceMs;
+    return {count, std::min(left, frameWait), characterUs};
+}
+
 // Takes what arrives on the port until this request's reply is in, the controller has refused
 // the request for good, or `timeoutMs` has passed since `start`. Each wait on the port is for the
-// time still left, or until the ACK time-out runs out while the controller's response is awaited,
-// when it is asked for with DLE ENQ; each wait ends as soon as bytes are in. Every byte read is
-// taken through the port's receiver, also those that follow the end of the wait in the same read,
-// so that no link symbol goes unanswered and no frame unacknowledged: how the bytes were split
-// into reads changes nothing. False when bytes were waiting but could not be read.
-bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs, std::uint32_t start) {
+// bytes that must come before there is something to act on, and for the time still left, or
+// until the ACK time-out runs out while the controller's response is awaited, when it is asked
+// for with DLE ENQ. Each wait ends as soon as those bytes are in, so that a DLE ACK, a DLE NAK, a
+// DLE ENQ or a frame is acted on when it is whole, the host not woken for every byte before.
+// Every byte read is taken through the port's receiver, also those that follow the end of the
+// wait in the same read, so that no link symbol goes unanswered and no frame unacknowledged: how
+// the bytes were split into reads changes nothing. False when bytes were waiting but could not be
+// read.
+bool AwaitReply(Exchange& exchange, const StationRecord& station, std::uint16_t timeoutMs,
+                std::uint32_t start) {
     std::uint8_t receive[kReceiveBufferSize];
+    // The last read took bytes and nothing went out since that awaits a response: more may be
+    // following them.
+    bool bytesJustRead = false;
     for (;;) {
         const std::uint32_t now = TickCount();
         const auto elapsed = static_cast<std::uint32_t>(now - start);
         if (exchange.answered || exchange.givenUp || elapsed >= timeoutMs) {
             break;
         }
-        std::uint32_t wait = timeoutMs - elapsed;
+        std::uint32_t left = timeoutMs - elapsed;
         if (exchange.awaitingResponse && exchange.enquiries < kEnqRetries) {
-            const auto quiet = static_cast<std::uint32_t>(now - exchange.quietSince);
-            if (quiet >= exchange.responseTimeoutMs) {
+            const auto sinceSent = static_cast<std::uint32_t>(now - exchange.sentAt);
+            if (sinceSent >= exchange.responseTimeoutMs) {
                 Enquire(exchange);
+                bytesJustRead = false;
                 continue;
             }
-            wait = std::min(wait, exchange.responseTimeoutMs - quiet);
+            left = std::min(left, exchange.responseTimeoutMs - sinceSent);
         }
-        WaitForInput(exchange.slot, wait);
+        const PortWait wait = NextWait(exchange, station, left, bytesJustRead);
+        WaitForInput(exchange.slot, wait.milliseconds, wait.count, wait.characterUs);
         const std::size_t waiting = BytesWaiting(exchange.slot);
+        bytesJustRead = waiting != 0;
         if (waiting == 0) {
             continue;
         }
@@ -296,12 +377,12 @@ bool AwaitReply(Exchange& exchange, std::uint16_t timeoutMs, std::uint32_t start
         }
         LogLine(MediaDirection::kIn, {receive, took}, MonotonicMicroseconds());
         exchange.counters.bytesIn += took;
-        // The controller's response may come behind the bytes it is sending: the ACK time-out
-        // runs from the last of them.
-        exchange.quietSince = TickCount();
+        const unsigned sendings = exchange.resent + exchange.enquiries;
         for (std::size_t i = 0; i < took; ++i) {
             TakeEvent(exchange, FeedReceiver(exchange.line.receiver, receive[i]));
         }
+        // The request sent again: its response comes after it, in its own time.
+        bytesJustRead = exchange.resent + exchange.enquiries == sendings;
     }
     return true;
 }
@@ -427,7 +508,7 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     // Nothing went out on a port that is not open.
     const bool portOpen = exchange.awaitingResponse;
     // The time-out runs from the moment the request is on its way.
-    const bool read = AwaitReply(exchange, station->timeoutMs, TickCount());
+    const bool read = AwaitReply(exchange, *station, station->timeoutMs, TickCount());
     record.elapsedMicroseconds =
         static_cast<std::uint32_t>(MonotonicMicroseconds() - record.startMicroseconds);
     record.enquiries = static_cast<std::uint8_t>(exchange.enquiries);

@@ -74,6 +74,36 @@ const ArrivalRow kArrivalRows[] = {
     {"10 02 01 01 4F 00 05 00 10 03 AA", FrameCheck::kBcc, "10 02 01 01 4F 00 05 00 10 03 AA"},
 };
 
+// The count that the link's reply wait waits for, before each byte of each reply, when the frame
+// is known to be as long as it is: never more than the bytes still to come up to the frame's end,
+// so a wait for that many never holds the frame back; after DLE STX, all of them at once when
+// none is doubled; between frames, a link symbol's two bytes, and one after its DLE.
+TEST(FrameReceiverTest, AWaitNeverAsksForMoreBytesThanTheFrameStillHas) {
+    for (const ArrivalRow& row : kArrivalRows) {
+        SCOPED_TRACE(row.line);
+        const ByteVector line = Bytes(row.line);
+        const std::size_t frameLength = Bytes(row.frame).size();
+        FrameReceiver receiver;
+        StartReceiver(receiver, row.check);
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            const std::size_t asked = BytesBeforeEvent(receiver, frameLength);
+            EXPECT_GE(asked, 1U) << "before byte " << at;
+            EXPECT_LE(asked, line.size() - at) << "before byte " << at;
+            if (at == 0) {
+                EXPECT_EQ(asked, 2U) << "DLE STX, or a symbol";
+            }
+            if (at == 2 && line.size() == frameLength) {
+                EXPECT_EQ(asked, line.size() - 2) << "the rest of the frame at once";
+            }
+            FeedReceiver(receiver, line[at]);
+        }
+    }
+    FrameReceiver receiver;
+    StartReceiver(receiver, FrameCheck::kBcc);
+    FeedReceiver(receiver, 0x10);
+    EXPECT_EQ(BytesBeforeEvent(receiver, 11), 1U) << "the second byte of a symbol";
+}
+
 TEST(FrameReceiverTest, AFrameIsWholeOnlyWithItsLastCheckByte) {
     for (const ArrivalRow& row : kArrivalRows) {
         SCOPED_TRACE(row.line);

@@ -143,6 +143,81 @@ TEST_F(MediaLineRulesTest, SymbolsBehindTheReplyInTheSameReadAreAnswered) {
     EXPECT_EQ(Next(2), kLinkAck) << "the answer to the ENQ";
 }
 
+// A controller that sends DLE ENQ of its own every 25 ms and never responds to the request: its
+// bytes are no response, so they do not put off the link's ACK time-out. The link answers each
+// with DLE NAK (it has taken no frame on the port) and sends its own first DLE ENQ one ACK
+// time-out after the request: the line time of the request's 17 bytes and of the two of the
+// response at 19200 baud, 8N1 (10 ms), and 30 ms for the controller. Had each of the
+// controller's ENQs restarted it, none would come while they go on, for 300 ms here.
+TEST_F(MediaLineRulesTest, TheControllersOwnEnqsDoNotPutOffTheAckTimeout) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAckTimeout = 40ms;
+    constexpr auto kEnqEvery = 25ms;
+    constexpr auto kControllerEnqsFor = 300ms;
+    // Room for a busy machine: the link's ENQ may go out, and be seen, this much late.
+    constexpr auto kSchedulingAllowance = 100ms;
+    bool linkEnquired = false;
+    Clock::duration linkEnqAfter{};
+    int naks = 0;
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        const Clock::time_point requestIn = Clock::now();
+        Clock::time_point nextEnq = requestIn + kEnqEvery;
+        while (!linkEnquired && Clock::now() - requestIn < kControllerEnqsFor) {
+            const Clock::time_point now = Clock::now();
+            if (now >= nextEnq) {
+                line.Write(kLinkEnq);
+                nextEnq += kEnqEvery;
+                continue;
+            }
+            // What the link sends until the next ENQ is due: a symbol at a time, each written
+            // whole.
+            const auto until = std::chrono::ceil<std::chrono::milliseconds>(nextEnq - now);
+            const ByteVector symbol = line.Read(2, until);
+            if (symbol == kLinkEnq) {
+                linkEnqAfter = Clock::now() - requestIn;
+                linkEnquired = true;
+            } else if (!symbol.empty()) {
+                EXPECT_EQ(symbol, kLinkNak) << "the answer to the controller's DLE ENQ";
+                ++naks;
+            }
+        }
+        line.Write(Joined({kLinkAck, kReplyTns0}));
+        // The answer to an ENQ of the controller's that crossed the link's own may come first.
+        ByteVector symbol = Next(2);
+        while (symbol == kLinkNak) {
+            symbol = Next(2);
+        }
+        EXPECT_EQ(symbol, kLinkAck) << "the reply acknowledged";
+    });
+    ASSERT_TRUE(linkEnquired) << "no DLE ENQ from the link while the controller sent its own";
+    EXPECT_GE(linkEnqAfter, kAckTimeout - 10ms) << "the test saw the request after it went out";
+    EXPECT_LT(linkEnqAfter, kAckTimeout + kSchedulingAllowance);
+    EXPECT_GE(naks, 1);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+    EXPECT_TRUE(Quiet());
+}
+
+// The reply comes a byte at a time after the DLE ACK, each byte far more than its line time
+// after the one before, the last about 2.4 s into the station's 3000 ms: each wait that the
+// pause outlasts ends and is taken up again for the time still left, and the reply is taken
+// whole, with nothing else sent (the response came, so no DLE ENQ).
+TEST_F(MediaLineRulesTest, AReplyThatComesAByteAtATimeIsTakenWithinTheTimeLeft) {
+    constexpr auto kGap = 200ms;
+    const Outcome outcome = WriteWhile(ReadN7Element5(kPatientStation), [&] {
+        EXPECT_EQ(Next(17), kReadTns0);
+        line.Write(kLinkAck);
+        line.WriteByteByByte(kReplyTns0, kGap);
+        EXPECT_EQ(Next(2), kLinkAck);
+    });
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_GE(outcome.took, 12 * kGap);
+    EXPECT_LT(outcome.took, std::chrono::milliseconds(kLongTimeoutMs));
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+    EXPECT_TRUE(Quiet());
+}
+
 // A controller throws away a request whose SRC, CMD and TNS equal those of the last one it took,
 // so a new load must not start where the last one ended.
 TEST_F(MediaLineRulesTest, EachLoadNumbersItsRequestsAfresh) {
