@@ -48,7 +48,14 @@ int FinishNewFile(int fd, int status) {
 }  // namespace
 
 // Opening the file for writing, without truncating it, asks the system whether it may be written.
+// A read-only file is refused for its attribute first: the system refuses to write it whatever the
+// rights of the user, which the opening does not show where those rights pass over the attribute.
 int CheckWritable(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return EACCES;
+    }
     const int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
         return errno == ENOENT ? 0 : errno;

@@ -56,6 +56,7 @@ report_driver_cases() {
         cases=$((cases + 1))
         ;;
       "    "*) echo "$line" ;;
+      "figure: "*) echo "windows: $label: ${line#figure: }" ;;
     esac
   done <"$wine_dir/out"
   if [[ $cases == 0 || ($status != 0 && $(grep -c '^FAILED: ' "$wine_dir/out") == 0) ]]; then
@@ -118,6 +119,32 @@ run_korvel_checks() {
     pass "$wine_label korvel: korvel_driver.exe make writes DF1.cfg through korvel's windows"
   else
     fail "$wine_label korvel: korvel_driver.exe make: exit status $status"
+    cat "$wine_dir/out" "$wine_dir/err"
+  fi
+
+  # Made again over it, and then by df1host.exe make-stations: each keeps the DF1.cfg it
+  # replaces as DF1.cfg.bak.
+  local first second
+  first=$(od -An -tx1 -v "$made/DF1.cfg")
+  status=0
+  run_windows_program "$made" 300 "$tests/korvel_driver.exe" make . "id=4 com=1" || status=$?
+  second=$(od -An -tx1 -v "$made/DF1.cfg" 2>/dev/null)
+  if [[ $status == 0 && $(od -An -tx1 -v "$made/DF1.cfg.bak" 2>/dev/null) == "$first" &&
+    $(stat -c %s "$made/DF1.cfg") == 12 ]]; then
+    pass "$wine_label korvel: Save over DF1.cfg keeps the file it replaces as DF1.cfg.bak"
+  else
+    fail "$wine_label korvel: Save over DF1.cfg: exit status $status, DF1.cfg.bak" \
+      "$(od -An -tx1 "$made/DF1.cfg.bak" 2>&1 | head -3), expected $first"
+    cat "$wine_dir/err"
+  fi
+  status=0
+  run_windows_program "$made" 60 "$bin/df1host.exe" make-stations DF1.cfg "id=6 com=3" ||
+    status=$?
+  if [[ $status == 0 && $(od -An -tx1 -v "$made/DF1.cfg.bak" 2>/dev/null) == "$second" &&
+    $(stat -c %s "$made/DF1.cfg") == 12 ]]; then
+    pass "$wine_label df1host.exe make-stations keeps the DF1.cfg it replaces as DF1.cfg.bak"
+  else
+    fail "$wine_label df1host.exe make-stations over DF1.cfg: exit status $status"
     cat "$wine_dir/out" "$wine_dir/err"
   fi
 

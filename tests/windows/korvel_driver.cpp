@@ -168,8 +168,8 @@ struct Folder {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
-    void Write(const Bytes& bytes) const {
-        std::ofstream out(path / "DF1.cfg", std::ios::binary | std::ios::trunc);
+    void Write(const Bytes& bytes, const char* name = "DF1.cfg") const {
+        std::ofstream out(path / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
@@ -180,9 +180,10 @@ struct Folder {
         }
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    void Delete() const {
+    void Delete(const char* name = "DF1.cfg") const {
         std::error_code ignored;
-        fs::remove(path / "DF1.cfg", ignored);
+        SetFileAttributesW((path / name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(path / name, ignored);
     }
 };
 
@@ -886,6 +887,146 @@ void RunCommandCase(const Korvel& korvel, const Folder& folder, const CommandCas
     }
     check.Equal(folder.Read(), row.fileAfter, "DF1.cfg");
     check.Equal(folder.Read("DF1.cfg.new").has_value(), false, "DF1.cfg.new left behind");
+    check.Equal(folder.Read("DF1.cfg.bak.new").has_value(), false, "DF1.cfg.bak.new left behind");
+}
+
+// ---- Save keeps the DF1.cfg it replaces --------------------------------------------------------
+
+// What keeps "DF1.cfg.bak" from being replaced.
+enum class Block { None, ReadOnly, HeldOpen };
+
+struct CopyCase {
+    const char* name;
+    std::optional<Bytes> fileBefore;  // none: no file
+    std::optional<Bytes> copyBefore;  // "DF1.cfg.bak" before
+    Block block;
+    const char* message;  // Save's message, if any
+    std::optional<Bytes> fileAfter;
+    std::optional<Bytes> copyAfter;
+};
+
+// The station that the engineer adds to korvel's empty list before saving.
+const char kAddedStation[] = "id=12 com=4 baud=9600 family=slc node=2";
+const Bytes kAddedRecord{0x0C, 0x03, 0x05, 0x08, 0x00, 0x00, 0xE8, 0x03, 0x02, 0x01, 0x00};
+const Bytes kFourStations =
+    StationFile(4, {kSlcStation,
+                    kPlc5Station,
+                    kThirdStation,
+                    {0x21, 0x05, 0x07, 0x08, 0x00, 0x00, 0xD0, 0x07, 0x03, 0x00, 0x01}});
+
+// clang-format off
+const CopyCase kCopyCases[] = {
+    {"Add one over a DF1.cfg of four, Save: the four kept in DF1.cfg.bak",
+     kFourStations, std::nullopt, Block::None, nullptr,
+     StationFile(1, {kAddedRecord}), kFourStations},
+    {"Save replaces an older DF1.cfg.bak with the DF1.cfg it replaces",
+     kTwoStations, kThreeStations, Block::None, nullptr,
+     StationFile(1, {kAddedRecord}), kTwoStations},
+    {"Save with no DF1.cfg: an older DF1.cfg.bak stays as it was",
+     std::nullopt, kThreeStations, Block::None, nullptr,
+     StationFile(1, {kAddedRecord}), kThreeStations},
+    {"Save with a read-only DF1.cfg.bak: File access denied, both files as they were",
+     kFourStations, kTwoStations, Block::ReadOnly, "File access denied.",
+     kFourStations, kTwoStations},
+    {"Save with DF1.cfg.bak held open by another program: File access denied, both as they were",
+     kFourStations, kTwoStations, Block::HeldOpen, "File access denied.",
+     kFourStations, kTwoStations},
+};
+// clang-format on
+
+void RunCopyCase(const Korvel& korvel, const Folder& folder, const CopyCase& row) {
+    Case check(std::string("commands: ") + row.name);
+    Click(korvel, Control(korvel.main, kButton6));
+    folder.Delete();
+    folder.Delete("DF1.cfg.bak");
+    if (row.fileBefore) {
+        folder.Write(*row.fileBefore);
+    }
+    if (row.copyBefore) {
+        folder.Write(*row.copyBefore, "DF1.cfg.bak");
+    }
+    const fs::path copy = folder.path / "DF1.cfg.bak";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (row.block == Block::ReadOnly) {
+        check.Expect(SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_READONLY) != 0,
+                     "DF1.cfg.bak made read-only");
+    } else if (row.block == Block::HeldOpen) {
+        held = CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        check.Expect(held != INVALID_HANDLE_VALUE, "DF1.cfg.bak held open");
+    }
+    const std::string error = AddStation(korvel, *ParseStationText(kAddedStation).value);
+    check.Expect(error.empty(), error);
+    const std::optional<BoxSeen> box = ClickAndAnswer(korvel, kButton4);
+    if (row.message == nullptr) {
+        check.Expect(!box, "no message: \"" + (box ? Narrow(box->text) : std::string()) + "\"");
+    } else if (check.Expect(box.has_value(), std::string("the message ") + row.message)) {
+        check.Equal(box->text, Wide(row.message), "the message");
+        check.Equal(box->title, std::wstring(L"Korvel"), "the message's title");
+        check.Expect(box->owner == korvel.main, "the main window owns the message");
+    }
+    if (held != INVALID_HANDLE_VALUE) {
+        CloseHandle(held);
+    }
+    check.Equal(folder.Read(), row.fileAfter, "DF1.cfg");
+    check.Equal(folder.Read("DF1.cfg.bak"), row.copyAfter, "DF1.cfg.bak");
+    check.Equal(folder.Read("DF1.cfg.new").has_value(), false, "DF1.cfg.new left behind");
+    check.Equal(folder.Read("DF1.cfg.bak.new").has_value(), false, "DF1.cfg.bak.new left behind");
+    check.Equal(ListLines(Control(korvel.main, kPLCList)),
+                {Wide(StationListLine(*ParseStationText(kAddedStation).value))}, "the list");
+    folder.Delete("DF1.cfg.bak");
+}
+
+// ---- A full list read ------------------------------------------------------------------------
+
+// A station file of 255 stations, each with its own ID, port and time-out.
+Bytes FullStationFile() {
+    std::vector<Bytes> records;
+    for (int k = 0; k < 255; ++k) {
+        const auto id = static_cast<std::uint8_t>(k);
+        records.push_back({id, static_cast<std::uint8_t>(k % 32), 0x05, 0x08, 0x00, 0x00,
+                           static_cast<std::uint8_t>(k), 0x03, 0x01, 0x01, 0x00});
+    }
+    return StationFile(255, records);
+}
+
+// Read of 255 stations: every line listed in order, and the list box shown and drawn once the
+// command ends. How long each Read took, to its last
+// paint, is printed as a figure: a measure, not a check.
+void CheckFullListRead(const Korvel& korvel, const Folder& folder) {
+    Case check("commands: Read of 255 stations lists them all, drawn once the list is filled");
+    const HWND list = Control(korvel.main, kPLCList);
+    Click(korvel, Control(korvel.main, kButton6));
+    folder.Write(FullStationFile());
+    std::string figures;
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    for (int round = 0; round < 3; ++round) {
+        LARGE_INTEGER start{}, end{};
+        QueryPerformanceCounter(&start);
+        const bool read = Click(korvel, Control(korvel.main, kButton5)) &&
+                          WaitUntil([&] { return GetUpdateRect(list, nullptr, FALSE) == 0; });
+        QueryPerformanceCounter(&end);
+        check.Expect(read, "Read ended and the list box was drawn");
+        figures += (round == 0 ? "" : ", ") +
+                   std::to_string((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart) +
+                   " ms";
+    }
+    check.Expect(FindMessageBox(korvel) == nullptr, "Read shows no message");
+    const std::vector<std::wstring> lines = ListLines(list);
+    if (check.Equal(static_cast<int>(lines.size()), 255, "lines listed")) {
+        check.Equal(lines.front(),
+                    std::wstring(L"PLC ID=0 on COM 1-9600-8-None-1-768ms-SLC 5x@1-BCC"),
+                    "the first line");
+        check.Equal(lines.back(),
+                    std::wstring(L"PLC ID=254 on COM 31-9600-8-None-1-1022ms-SLC 5x@1-BCC"),
+                    "the last line");
+    }
+    check.Expect(IsWindowVisible(list) != 0, "the list box is shown");
+    std::printf("figure: korvel.exe Read of 255 stations, to the list box drawn: %s\n",
+                figures.c_str());
+    std::fflush(stdout);
+    Click(korvel, Control(korvel.main, kButton6));
 }
 
 // Stations set through the editor, saved: the bytes of DF1.cfg, and Read gives the lines back.
@@ -930,6 +1071,10 @@ bool CheckCommands(const std::wstring& exe) {
             RunCommandCase(korvel, folder, row);
         }
         CheckSavedStations(korvel, folder);
+        for (const CopyCase& row : kCopyCases) {
+            RunCopyCase(korvel, folder, row);
+        }
+        CheckFullListRead(korvel, folder);
     }
     StopKorvel(korvel);
     folder.Remove();
