@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "AddUnit.h"
 #include "ControlIds.h"
@@ -54,12 +56,26 @@ void ShowFileError(FileStatus status) {
     ShowMessage((FileErrorText(status) + ".").c_str());
 }
 
+// Fills the list box with the list's lines, its drawing held meanwhile: a list box that may draw
+// redraws its scroll bar after every line added, which made a list of 255 stations take seconds
+// to show. LB_INITSTORAGE makes room for all the lines at once; the list box is drawn once, whole
+// and with its frame, when it is filled.
 void RefreshList() {
-    SendMessageW(Form1.PLCList, LB_RESETCONTENT, 0, 0);
+    const HWND list = Form1.PLCList;
+    std::vector<std::wstring> lines;
+    std::size_t textBytes = 0;
     for (const StationEntry& entry : stationList) {
-        const std::wstring line = Wide(StationLine(entry));
-        SendMessageW(Form1.PLCList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        lines.push_back(Wide(StationLine(entry)));
+        textBytes += (lines.back().size() + 1) * sizeof(wchar_t);
     }
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_INITSTORAGE, lines.size(), static_cast<LPARAM>(textBytes));
+    for (const std::wstring& line : lines) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 // The index of the selected line, none when no line is selected.
