@@ -61,7 +61,7 @@ cp "$bin/drevan.so" "$bin/media0.so" "$station/"
 "$bin/df1host" make-stations "$station/DF1.cfg" \
   "id=1 com=1 baud=9600 family=micrologix node=1 check=bcc timeout=500" \
   "id=2 com=2 baud=19200 family=slc node=2 check=crc timeout=500" \
-  "id=3 com=3 baud=9600 family=plc5 node=16 check=bcc timeout=500"
+  "id=3 com=3 baud=9600 family=plc5 node=16 check=bcc timeout=500" >/dev/null
 echo "DF1.cfg, as the configurator lists it:"
 "$bin/df1host" stations "$station/DF1.cfg"
 

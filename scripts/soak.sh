@@ -19,7 +19,7 @@
 # Exit status 0 when everything held, 1 when something did not, 2 for a usage error.
 #
 #   bash scripts/soak.sh [--quick | --long] [--build DIR] [--seed N] [--transactions N]
-#                        [--seconds S] [--keep]
+#                        [--seconds S] [--keep] [--report FILE]
 #
 #   --quick          one station, 2000 transactions, at most 45 s (the test command's setting)
 #   --long           three stations in turn (SLC 5/0x BCC with embedded responses, PLC-5 CRC at
@@ -30,6 +30,9 @@
 #                    on; the same seed injects the same faults
 #   --transactions N, --seconds S   override the setting's bound for each station
 #   --keep           keep the station folders and logs, and say where they are
+#   --report FILE    also write the figures over all stations, with the commit, the day and the
+#                    machine, between the lines <!-- report:soak.sh --> and <!-- /report:soak.sh -->
+#                    of FILE (docs/reliability.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The driver passes over a link module that others may write, or one in a folder that others may
@@ -39,7 +42,7 @@ umask 022
 usage() {
   echo "soak.sh: $*" >&2
   echo "usage: soak.sh [--quick | --long] [--build DIR] [--seed N] [--transactions N]" \
-    "[--seconds S] [--keep]" >&2
+    "[--seconds S] [--keep] [--report FILE]" >&2
   exit 2
 }
 
@@ -49,9 +52,10 @@ seed=1
 transactions=
 seconds=
 keep=0
+report=
 while [ $# -gt 0 ]; do
   case $1 in
-    --build | --seed | --transactions | --seconds)
+    --build | --seed | --transactions | --seconds | --report)
       [ $# -ge 2 ] || usage "$1 needs a value"
       ;;
   esac
@@ -63,6 +67,7 @@ while [ $# -gt 0 ]; do
     --transactions) transactions=$2; shift ;;
     --seconds) seconds=$2; shift ;;
     --keep) keep=1 ;;
+    --report) report=$2; shift ;;
     *) usage "unknown argument $1" ;;
   esac
   shift
@@ -99,6 +104,8 @@ if nm "$bin/df1host" 2>/dev/null | grep __asan_init >/dev/null; then
 fi
 
 source scripts/plcsim_control.sh
+source scripts/report.sh
+stamp=$(report_stamp)
 work=$(mktemp -d "${TMPDIR:-/tmp}/df1-soak-XXXXXX")
 host_pid=
 finish() {
@@ -148,6 +155,77 @@ count_transactions() {
 descriptors() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
+# The report's tables over every station, from the DATA lines of each station's summary:
+# "ID FAMILY fault NAME INJECTED FAILED" and "ID FAMILY totals COUNT ...", as soak_summary.awk
+# prints them.
+write_report() {
+  local described=""
+  for station in "${stations[@]}"; do
+    read -r id family node check timeout embedded <<<"$station"
+    described+="${described:+; }station $id $family, node $node, $check, time-out $timeout ms"
+    if [ "$embedded" = on ]; then
+      described+=", embedded responses"
+    fi
+  done
+  echo "$stamp"
+  echo
+  echo "The $mode setting: $described; 115200 baud, plcsim's ACK time-out $ack_timeout ms," \
+    "seeds from $seed."
+  echo
+  awk '
+    $3 == "totals" {
+      for (i = 4; i <= 21; i++) total[i] += $i
+      # The longest outage is the longest of any station.
+      if ($14 > longest) longest = $14
+      if ($4 > 0) memory = memory sprintf("%sstation %s: %d → %d descriptors, %d → %d kB", \
+        memory == "" ? "" : "; ", $1, $18, $19, $20, $21)
+    }
+    $3 == "fault" { injected[$4] += $5; failed[$4] += $6; if (!($4 in seen)) { seen[$4] = 1; order[++n] = $4 } }
+    function grouped(v,    s) {
+      s = sprintf("%d", v)
+      while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9](,|$)/, ",&", s)
+      sub(/^,/, "", s)
+      return s
+    }
+    END {
+      name["drop"] = "request dropped"; expect["drop"] = "must fail"
+      name["error-sts"] = "error STS"; expect["error-sts"] = "must fail"
+      name["wrong-tns"] = "reply with a wrong TNS"; expect["wrong-tns"] = "must fail"
+      name["delay_(late)"] = "reply after the time-out"; expect["delay_(late)"] = "must fail"
+      name["corrupt"] = "corrupted reply"
+      name["stale"] = "reply to the previous request first"
+      name["no-ack"] = "no DLE ACK before the reply"
+      name["nak-request"] = "request refused with DLE NAK"
+      name["lose-ack"] = "the host\047s DLE ACK lost"
+      name["lose-response"] = "the controller\047s DLE ACK or DLE NAK lost"
+      name["send-command"] = "command frame from the controller"
+      name["drop_(sent_again)"] = "request lost, sent again after DLE ENQ"
+      name["delay_(in_time)"] = "reply delayed within the time-out"
+      name["delay_(near)"] = "reply delayed to about the time-out (10 ms before to 15 ms after)"
+      expect["delay_(near)"] = "either"
+      name["lost-nak"] = "DLE NAK lost (a request refused with DLE NAK, the NAK lost)"
+      expect["lost-nak"] = "either"
+      print "| | |"
+      print "|---|---|"
+      printf "| transactions | %s |\n", grouped(total[4])
+      printf "| requests with a fault | %s |\n", grouped(total[7])
+      printf "| failed transactions | %s |\n", grouped(total[6])
+      printf "| wrong values delivered | %s |\n", grouped(total[8])
+      printf "| failures without a fault of their own | %d right after a late reply, %d otherwise, %d right after a delayed reply whose request lost its DLE NAK |\n", total[9], total[10], total[11]
+      printf "| outages (runs of failed transactions) | %s: %s one transaction long; at most %d transactions in a row |\n", grouped(total[12]), grouped(total[13]), longest
+      if (total[16] > 0) printf "| replies with the DLE ACK for their request inside | %s, %s of them failed with a fault of their own |\n", grouped(total[16]), grouped(total[17])
+      printf "| df1host at the start and the end | %s |\n", memory
+      print ""
+      print "| fault | injected | failed | expected |"
+      print "|---|---:|---:|---|"
+      for (i = 1; i <= n; i++) {
+        k = order[i]
+        printf "| %s | %s | %s | %s |\n", (k in name) ? name[k] : k, grouped(injected[k]), \
+          grouped(failed[k]), (k in expect) ? expect[k] : "ridden out: fails only where its request met a fault that fails it"
+      }
+    }' "$work/data.txt"
+}
+
 status=0
 total_transactions=0
 total_wrong=0
@@ -161,7 +239,7 @@ for station in "${stations[@]}"; do
   mkdir -p "$folder/host"
   cp "$bin/drevan.so" "$bin/media0.so" "$folder/"
   "$bin/df1host" make-stations "$folder/DF1.cfg" \
-    "id=$id com=1 baud=115200 family=$family node=$node check=$check timeout=$timeout"
+    "id=$id com=1 baud=115200 family=$family node=$node check=$check timeout=$timeout" >/dev/null
   data_file >"$folder/data.txt"
 
   # Delays from 5 ms to one and a half time-outs: about two thirds end within the time-out, the
@@ -221,12 +299,17 @@ for station in "${stations[@]}"; do
   then
     status=1
   fi
-  grep -v '^  RESULT' "$folder/summary.txt"
+  grep -v '^  RESULT\|^  DATA' "$folder/summary.txt"
+  sed -n 's/^  DATA //p' "$folder/summary.txt" | sed "s/^/$id $family /" >>"$work/data.txt"
   read -r done_tx done_wrong < <(sed -n 's/^  RESULT transactions=\([0-9]*\) wrong=\([0-9]*\)$/\1 \2/p' \
     "$folder/summary.txt") || true
   total_transactions=$((total_transactions + ${done_tx:-0}))
   total_wrong=$((total_wrong + ${done_wrong:-0}))
 done
 
+if [[ -n $report ]]; then
+  write_report >"$work/block.md"
+  report_replace "$report" soak.sh "$work/block.md" || status=1
+fi
 echo "== soak: $total_transactions transactions, $total_wrong wrong values: $([ "$status" = 0 ] && echo held || echo FAILED)"
 exit $status

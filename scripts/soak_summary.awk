@@ -171,6 +171,16 @@ END {
   printf "  df1host: descriptors %d at the start, %d at the end; resident memory %d kB, %d kB%s\n", start_fds, end_fds, start_kb, end_kb, sanitized ? " (not judged under AddressSanitizer)" : ""
   grew = !sanitized && end_kb > start_kb + 512
   printf "  RESULT transactions=%d wrong=%d\n", count, wrong + 0
+  # The same counts for soak.sh's report, one field each: a fault's name with "_" for spaces.
+  for (i = 1; i <= m; i++) {
+    name = order[i]
+    gsub(/ /, "_", name)
+    printf "  DATA fault %s %d %d\n", name, injected[order[i]] + 0, failed_with[order[i]] + 0
+  }
+  printf "  DATA totals %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", count, goods + 0, \
+    failures + 0, faulted + 0, wrong + 0, knock_on + 0, unexplained + 0, spilled + 0, closed + 0, \
+    recovered_tx[1] + 0, max_tx + 0, max_ms + 0, embedded + 0, embedded_failed + 0, start_fds, \
+    end_fds, start_kb, end_kb
   bad = wrong > 0 || unknown > 0 || misaligned > 0 || out_of_order > 0 || unreported > 0 || \
         unexplained > 0 || \
         knock_on > 0 || \

@@ -10,23 +10,27 @@
 # run in the 15.625 ms steps of a Windows machine at its default timer, which Wine alone does not
 # have. Prints a Markdown table; every figure is the median over interleaved runs.
 #
-#   bash scripts/wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE]
+#   bash scripts/wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE] [--report FILE]
 #
 #   --bin DIR     a Windows build's bin folder (drevan.dll, media0.dll, df1host.exe) to time
 #                 instead; default: a 64-bit build with the coarse timer in build-win64-coarse
 #   --runs N      runs of each kind of transaction (default 5)
 #   --count N     transactions timed in a run (default 60)
 #   --baud RATE   plcsim's pace (default 19200)
+#   --report FILE also write the table, with the commit, the day and the machine, between the
+#                 lines <!-- report:wine_bench.sh --> and <!-- /report:wine_bench.sh --> of FILE
+#                 (docs/performance.md)
 #   PLCSIM=PATH   a Linux plcsim to use; by default one is built in build-winhost
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bin=""
+report=""
 runs=5
 count=60
 baud=19200
 usage() {
-  echo "usage: wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE]" >&2
+  echo "usage: wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE] [--report FILE]" >&2
   exit 2
 }
 while [[ $# -gt 0 ]]; do
@@ -36,12 +40,15 @@ while [[ $# -gt 0 ]]; do
     --runs) runs=$2 ;;
     --count) count=$2 ;;
     --baud) baud=$2 ;;
+    --report) report=$2 ;;
     *) usage ;;
   esac
   shift 2
 done
 
 source scripts/plcsim_control.sh
+source scripts/report.sh
+stamp=$(report_stamp)
 work=$(mktemp -d -t df1-wine-bench.XXXXXX)
 # Whatever fails, no simulator is left running, and the Wine server is stopped after them.
 cleanup() {
@@ -134,16 +141,22 @@ run_figures() {
     "$turnaround $(quantile 0.5 <"$file.ratios") $(quantile 0.99 <"$file.ratios")"
 }
 
-echo "| transaction | bytes on the line | line-time bound | plcsim turnaround | median | measured / bound | 99th percentile / bound |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
-for kind in "${kinds[@]}"; do
-  for ((run = 1; run <= runs; run++)); do
-    run_figures "$wine_dir/$kind.$run"
-  done >"$wine_dir/$kind.figures"
-  column() { cut -d' ' -f"$1" "$wine_dir/$kind.figures" | quantile 0.5; }
-  printf '| %s | %.0f | %.2f ms | %.0f us | %.2f ms | %.3f | %.3f |\n' "$kind" "$(column 2)" \
-    "$(awk -v v="$(column 3)" 'BEGIN { print v / 1000 }')" "$(column 4)" \
-    "$(awk -v v="$(column 1)" 'BEGIN { print v / 1000 }')" "$(column 5)" "$(column 6)"
-done
-echo
-echo "$runs runs of $count transactions each at $baud baud, 8N1; media0.dll from $(realpath --relative-to=. "$bin")"
+{
+  echo "| transaction | bytes on the line | line-time bound | plcsim turnaround | median | measured / bound | 99th percentile / bound |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+  for kind in "${kinds[@]}"; do
+    for ((run = 1; run <= runs; run++)); do
+      run_figures "$wine_dir/$kind.$run"
+    done >"$wine_dir/$kind.figures"
+    column() { cut -d' ' -f"$1" "$wine_dir/$kind.figures" | quantile 0.5; }
+    printf '| %s | %.0f | %.2f ms | %.0f us | %.2f ms | %.3f | %.3f |\n' "$kind" "$(column 2)" \
+      "$(awk -v v="$(column 3)" 'BEGIN { print v / 1000 }')" "$(column 4)" \
+      "$(awk -v v="$(column 1)" 'BEGIN { print v / 1000 }')" "$(column 5)" "$(column 6)"
+  done
+  echo
+  echo "$runs runs of $count transactions each at $baud baud, 8N1; media0.dll from $(realpath --relative-to=. "$bin")"
+} | tee "$work/table.md"
+if [[ -n $report ]]; then
+  { echo "$stamp" && echo && cat "$work/table.md"; } >"$work/block.md"
+  report_replace "$report" wine_bench.sh "$work/block.md" || exit 1
+fi
