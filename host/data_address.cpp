@@ -2,17 +2,10 @@
 
 #include <cctype>
 
+#include "address_codes.h"
 #include "numbers.h"
 
 namespace {
-
-constexpr std::uint8_t kStatus = 2;
-constexpr std::uint8_t kTimer = 4;
-constexpr std::uint8_t kCounter = 5;
-constexpr std::uint8_t kControl = 6;
-
-// File letters in file type code order.
-constexpr char kFileLetters[] = "OISBTCRN";
 
 // Members of the three-word elements and their sub-element codes, in the order in which a
 // message lists them.
@@ -24,28 +17,27 @@ struct Member {
 };
 
 constexpr Member kMembers[] = {
-    {kTimer, "ACC", 1, false},    {kTimer, "PRE", 2, false},    {kTimer, "DN", 3, true},
-    {kTimer, "TT", 4, true},      {kTimer, "EN", 5, true},
+    {kFileTimer, "ACC", kAcc, false},   {kFileTimer, "PRE", kPre, false},
+    {kFileTimer, "DN", kDn, true},      {kFileTimer, "TT", kTt, true},
+    {kFileTimer, "EN", kEn, true},
 
-    {kCounter, "ACC", 1, false},  {kCounter, "PRE", 2, false},  {kCounter, "DN", 3, true},
-    {kCounter, "CU", 10, true},   {kCounter, "CD", 9, true},    {kCounter, "OV", 8, true},
-    {kCounter, "UN", 7, true},    {kCounter, "UA", 6, true},
+    {kFileCounter, "ACC", kAcc, false}, {kFileCounter, "PRE", kPre, false},
+    {kFileCounter, "DN", kDn, true},    {kFileCounter, "CU", kCu, true},
+    {kFileCounter, "CD", kCd, true},    {kFileCounter, "OV", kOv, true},
+    {kFileCounter, "UN", kUn, true},    {kFileCounter, "UA", kUa, true},
 
-    {kControl, "LEN", 11, false}, {kControl, "POS", 12, false}, {kControl, "DN", 3, true},
-    {kControl, "EN", 5, true},    {kControl, "FD", 13, true},   {kControl, "IN", 14, true},
-    {kControl, "UL", 15, true},   {kControl, "ER", 16, true},   {kControl, "EM", 17, true},
-    {kControl, "EU", 18, true},
+    {kFileControl, "LEN", kLen, false}, {kFileControl, "POS", kPos, false},
+    {kFileControl, "DN", kDn, true},    {kFileControl, "EN", kEn, true},
+    {kFileControl, "FD", kFd, true},    {kFileControl, "IN", kIn, true},
+    {kFileControl, "UL", kUl, true},    {kFileControl, "ER", kEr, true},
+    {kFileControl, "EM", kEm, true},    {kFileControl, "EU", kEu, true},
 };
-
-bool IsStructured(std::uint8_t fileType) {
-    return fileType == kTimer || fileType == kCounter || fileType == kControl;
-}
 
 const char* KindName(std::uint8_t fileType) {
     switch (fileType) {
-        case kTimer:
+        case kFileTimer:
             return "timer";
-        case kCounter:
+        case kFileCounter:
             return "counter";
         default:
             return "control";
@@ -109,10 +101,10 @@ Parsed<DataAddress> ParseDataAddress(std::string_view text) {
     // The file number; O, I and S have theirs fixed and may leave it out.
     const std::size_t fileDigits = DigitRun(rest);
     if (fileDigits == 0) {
-        if (address.fileType > kStatus) {
+        if (address.fileType > kFileStatus) {
             return Bad(text, std::string("the file number is missing: expected ") + text[0] +
                                  "<file>:<element>, as in " +
-                                 (address.fileType == kTimer ? "T4:0.ACC" : "N7:0"));
+                                 (address.fileType == kFileTimer ? "T4:0.ACC" : "N7:0"));
         }
         address.fileNumber = address.fileType;
     } else {
@@ -121,7 +113,7 @@ Parsed<DataAddress> ParseDataAddress(std::string_view text) {
             return Bad(text, number.error);
         }
         address.fileNumber = static_cast<std::uint8_t>(*number.value);
-        if (address.fileType <= kStatus && address.fileNumber != address.fileType) {
+        if (address.fileType <= kFileStatus && address.fileNumber != address.fileType) {
             return Bad(text, std::string(1, kFileLetters[address.fileType]) + " is always file " +
                                  std::to_string(address.fileType) + ": expected " +
                                  kFileLetters[address.fileType] + std::to_string(address.fileType) +
@@ -150,7 +142,7 @@ Parsed<DataAddress> ParseDataAddress(std::string_view text) {
                    "bit addresses are not supported: words of O, I, S, B and N files are "
                    "read and written whole");
     }
-    if (!IsStructured(address.fileType)) {
+    if (!IsStructuredFile(address.fileType)) {
         if (!rest.empty()) {
             return Bad(text, "unexpected '" + std::string(rest) +
                                  "' after the element: " + kFileLetters[address.fileType] +
@@ -179,7 +171,8 @@ Parsed<DataAddress> ParseDataAddress(std::string_view text) {
 }
 
 std::string FormatDataAddress(const DataAddress& address) {
-    std::string text(1, address.fileType < 8 ? kFileLetters[address.fileType] : '?');
+    std::string text(
+        1, address.fileType < sizeof kFileLetters - 1 ? kFileLetters[address.fileType] : '?');
     text += std::to_string(address.fileNumber) + ":" + std::to_string(address.element);
     for (const Member& member : kMembers) {
         if (member.fileType == address.fileType && member.code == address.subElement) {

@@ -49,9 +49,8 @@ std::string Hex(const char* bytes, int count) {
 std::string RequestText(const char* frame, int length) {
     std::string text;
     for (int i = 0; i < length; ++i) {
-        const bool linkByte = (i >= 1 && i <= 3) || (i >= 5 && i <= 7);
         text += (i == 0 ? "" : " ");
-        text += linkByte ? "--" : Hex(frame + i, 1);
+        text += LinkFillsRequestByte(static_cast<std::size_t>(i)) ? "--" : Hex(frame + i, 1);
     }
     return text;
 }
@@ -321,7 +320,7 @@ ItemOutcome HostSession::Run(const Item& item) {
             .address = name,
             .station = item.station,
             .write = item.write,
-            .frameStation = static_cast<std::uint8_t>(requestBuffer_[0]),
+            .frameStation = static_cast<std::uint8_t>(requestBuffer_[kRequestStationOffset]),
             .lineBytes = lineBytes,
             .elapsedMs = elapsedMs,
             .record = record,

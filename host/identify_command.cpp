@@ -14,7 +14,7 @@
 
 std::vector<char> DiagnosticStatusRequest(std::uint8_t station) {
     std::vector<char> frame(kDiagnosticStatusRequestLength, 0);
-    frame[0] = static_cast<char>(station);
+    frame[kRequestStationOffset] = static_cast<char>(station);
     frame[kRequestCmdOffset] = static_cast<char>(kDiagnosticCommand);
     frame[kRequestFncOffset] = static_cast<char>(kFncDiagnosticStatus);
     return frame;

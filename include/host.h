@@ -26,11 +26,35 @@ struct RSDATA {
 static_assert(sizeof(IA) == 8, "IA is eight bytes");
 static_assert(sizeof(RSDATA) == 8, "RSDATA is eight bytes");
 
-// The RequestFrame's layout, which Set_yyy writes and WriteMedia reads. Byte 0 is the station ID;
-// bytes 1 to 7 stand where the DF1 header goes (DST SRC CMD STS TNS), and of those Set_yyy writes
-// only CMD; the PCCC function code (FNC) and its data follow from byte 8.
+// The RequestFrame's layout, which Set_yyy writes and WriteMedia reads: the DF1 frame before
+// doubling, DLE STX to the end of the PCCC data, but with the station ID in byte 0. Set_yyy writes
+// byte 0, CMD and FNC with its data; the link module fills STX, DST, SRC, STS and TNS (the bytes
+// that LinkFillsRequestByte names) and turns byte 0 into DLE.
+inline constexpr std::size_t kRequestStationOffset = 0;
+inline constexpr std::size_t kRequestStxOffset = 1;
+inline constexpr std::size_t kRequestDstOffset = 2;
+inline constexpr std::size_t kRequestSrcOffset = 3;
 inline constexpr std::size_t kRequestCmdOffset = 4;
+inline constexpr std::size_t kRequestStsOffset = 5;
+inline constexpr std::size_t kRequestTnsOffset = 6;  // two bytes, low byte first
 inline constexpr std::size_t kRequestFncOffset = 8;
+
+// True for the bytes of a RequestFrame that the link module fills in, whatever Set_yyy left there.
+constexpr bool LinkFillsRequestByte(std::size_t offset) {
+    return offset == kRequestStxOffset || offset == kRequestDstOffset ||
+           offset == kRequestSrcOffset || offset == kRequestStsOffset ||
+           offset == kRequestTnsOffset || offset == kRequestTnsOffset + 1;
+}
+
+// Where each request's address begins, after FNC and the fields ahead of the address.
+// Protected typed logical read and write: FNC, the byte size, then file number, file type,
+// element and sub-element.
+inline constexpr std::size_t kTypedAddressOffset = kRequestFncOffset + 1 + 1;
+// Word range read and write: FNC, the packet offset (two bytes), the total transaction (two
+// bytes), then the level mask and the address fields it names.
+inline constexpr std::size_t kWordRangeAddressOffset = kRequestFncOffset + 1 + 2 + 2;
+// Read-modify-write: FNC, then the level mask and the address fields it names.
+inline constexpr std::size_t kReadModifyWriteAddressOffset = kRequestFncOffset + 1;
 
 // CMD of every request that Set_yyy builds.
 inline constexpr unsigned char kPcccCommand = 0x0F;
