@@ -13,15 +13,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "library_names.h"
 #include "link_module_search.h"
 #include "module_seal.h"
 
 namespace {
 
-constexpr char kNamePrefix[] = "media";
-constexpr char kNameSuffix[] = ".so";
-constexpr std::size_t kPrefixLength = sizeof kNamePrefix - 1;
-constexpr std::size_t kSuffixLength = sizeof kNameSuffix - 1;
+constexpr std::size_t kPrefixLength = sizeof kLinkModuleStem - 1;
+constexpr std::size_t kSuffixLength = sizeof kLibrarySuffix - 1;
 constexpr std::size_t kNameLength = kPrefixLength + 1 + kSuffixLength;
 constexpr std::size_t kBlockSize = 512;
 // Symbolic links followed on the way to one module before the search gives up on it.
@@ -29,8 +28,9 @@ constexpr int kMostLinks = 8;
 
 // "media?.so", the wildcard standing for exactly one character.
 bool MatchesModuleName(const char* name) {
-    return std::strlen(name) == kNameLength && std::memcmp(name, kNamePrefix, kPrefixLength) == 0 &&
-           std::memcmp(name + kPrefixLength + 1, kNameSuffix, kSuffixLength) == 0;
+    return std::strlen(name) == kNameLength &&
+           std::memcmp(name, kLinkModuleStem, kPrefixLength) == 0 &&
+           std::memcmp(name + kPrefixLength + 1, kLibrarySuffix, kSuffixLength) == 0;
 }
 
 ssize_t ReadRetrying(int fd, void* buffer, std::size_t size) {

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library_names.h"
 #include "link_module_search.h"
 #include "module_seal.h"
 
 namespace {
 
-constexpr char kPattern[] = "media?.dll";
-constexpr char kPrefix[] = "media";
 constexpr DWORD kBlockSize = 512;
 // Room for a descriptor: owner and access list of a file hold a few dozen entries at most.
 constexpr DWORD kDescriptorRoom = 8192;
@@ -99,7 +98,7 @@ ModuleCheck JudgeDescriptors(HANDLE file, const char* folder, const char* name,
 void ListLinkModules(const char* folder, void (*visit)(const char* name, void* context),
                      void* context) {
     char pattern[MAX_PATH];
-    const int length = std::snprintf(pattern, sizeof pattern, "%s\\%s", folder, kPattern);
+    const int length = std::snprintf(pattern, sizeof pattern, "%s\\%s", folder, kLinkModulePattern);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof pattern) {
         return;
     }
@@ -115,7 +114,7 @@ void ListLinkModules(const char* folder, void (*visit)(const char* name, void* c
 }
 
 int ModuleDigit(const char* name) {
-    const std::size_t digitIndex = sizeof kPrefix - 1;
+    const std::size_t digitIndex = sizeof kLinkModuleStem - 1;
     const char digit = std::strlen(name) > digitIndex ? name[digitIndex] : '\0';
     return digit >= '0' && digit <= '9' ? digit - '0' : -1;
 }

@@ -13,8 +13,9 @@
 namespace {
 
 // The usage, with the platform's form of the libraries' names put in: {ABOVE} for the folder
-// above DIR ("DIR/../") and {SUFFIX} for the libraries' suffix (".so"); the platform's words for
-// a station folder ({FOLDERS}), detect's PORT ({PORT}) and df1host's own folder ({OWN}); and
+// above DIR ("DIR/../"), {SUFFIX} for the libraries' suffix (".so"), {STATIONS} for the station
+// file, {DRIVER} and {MODULES} for the driver's and the link modules' files; the platform's words
+// for a station folder ({FOLDERS}), detect's PORT ({PORT}) and df1host's own folder ({OWN}); and
 // detect's default lists, {BAUDS}, {PARITIES}, {CHECKS}, {NODES} and {FAMILIES}, as
 // DefaultChoices holds them.
 const char kUsage[] =
@@ -32,9 +33,10 @@ const char kUsage[] =
     "               [--json]\n"
     "       df1host --help | --version\n"
     "\n"
-    "  -C DIR         run as a host whose current folder is DIR: the libraries use {ABOVE}DF1.cfg\n"
-    "                 and {ABOVE}media?{SUFFIX} (default: the current folder){FOLDERS}\n"
-    "  --driver PATH  the driver to load (default: {ABOVE}drevan{SUFFIX})\n"
+    "  -C DIR         run as a host whose current folder is DIR: the libraries use "
+    "{ABOVE}{STATIONS}\n"
+    "                 and {ABOVE}{MODULES} (default: the current folder){FOLDERS}\n"
+    "  --driver PATH  the driver to load (default: {ABOVE}{DRIVER})\n"
     "  -v, --verbose  show every call to the libraries and its results\n"
     "  --hex          show words as 0x0000 rather than signed decimal\n"
     "  --json         one JSON object per item on a line of its own, in place of the text:\n"
@@ -65,7 +67,7 @@ const char kUsage[] =
     "  --all          go on through every candidate past the first that answers\n"
     "  --json         the result as one JSON object on standard output\n"
     "  detect loads the libraries as read does; with neither -C nor --driver and no driver in\n"
-    "  the folder above, it takes drevan{SUFFIX} and media?{SUFFIX} from df1host's own folder\n"
+    "  the folder above, it takes {DRIVER} and {MODULES} from df1host's own folder\n"
     "  {OWN}\n"
     "  A controller that answers diagnostic status names its family, which the line then\n"
     "  carries\n"
@@ -92,7 +94,7 @@ const char kUsage[] =
 // finds them.
 const char kFoldersText[] =
     ":\n"
-    "                 with C:\\DF1\\host as the current folder, C:\\DF1\\DF1.cfg and "
+    "                 with C:\\DF1\\host as the current folder, C:\\DF1\\{STATIONS} and "
     "C:\\DF1\\media0.dll";
 const char kPortText[] =
     "COMn, the Windows port COM1 to COM32 (Device Manager lists them under\n"
@@ -101,7 +103,7 @@ const char kOwnFolderText[] = "(the folder that holds df1host.exe)";
 #else
 const char kFoldersText[] = "";
 const char kPortText[] =
-    "COMn: the link COMn beside {ABOVE}DF1.cfg's folder when there is one, else\n"
+    "COMn: the link COMn beside {ABOVE}{STATIONS}'s folder when there is one, else\n"
     "                 the system's port for COMn; or a device path such as /dev/ttyUSB0";
 const char kOwnFolderText[] = "(a build's bin folder)";
 #endif
@@ -129,7 +131,7 @@ bool IsOption(std::string_view word) {
 
 std::string UsageText() {
     std::string text = kUsage;
-    const std::string above = std::string("DIR") + kPathSeparator + kParentFolder;
+    const std::string above = std::string("DIR") + kPathSeparator + kStationFolderPrefix;
     const DetectChoices defaults = DefaultChoices();
     // The platform's texts first, since one of them holds {ABOVE}.
     for (const auto& [placeholder, value] : {
@@ -138,6 +140,9 @@ std::string UsageText() {
              {"{OWN}", kOwnFolderText},
              {"{ABOVE}", above},
              {"{SUFFIX}", kLibrarySuffix},
+             {"{STATIONS}", kStationFileName},
+             {"{DRIVER}", std::string(kDriverStem) + kLibrarySuffix},
+             {"{MODULES}", kLinkModulePattern},
              {"{BAUDS}", Joined(defaults.baudCodes, ",", BaudName)},
              {"{PARITIES}", Joined(defaults.parities, ", ", ParityKey)},
              {"{CHECKS}", Joined(defaults.checks, ", ", CheckKey)},

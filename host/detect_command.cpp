@@ -122,7 +122,7 @@ struct LibrarySource {
 // station folder above, with neither -C nor --driver, detect takes the libraries beside its own
 // program when the folder above holds no driver, and says so.
 LibrarySource FindLibraries(const DetectRequest& request, const fs::path& stationFolder) {
-    const std::string driverName = std::string("drevan") + kLibrarySuffix;
+    const std::string driverName = std::string(kDriverStem) + kLibrarySuffix;
     LibrarySource source{
         request.driver.empty() ? stationFolder / driverName : fs::absolute(request.driver),
         stationFolder, "the folder above the host's (-C DIR)"};
@@ -164,10 +164,10 @@ std::string CopyLibraries(const LibrarySource& source, const fs::path& into) {
         }
     }
     if (looks.empty()) {
-        return std::string("there is no link module media?") + kLibrarySuffix + " in " +
+        return std::string("there is no link module ") + kLinkModulePattern + " in " +
                stationFolder.string() + ", " + source.folderRole;
     }
-    return NoModuleAccepted(looks, stationFolder.string(), "DF1.cfg");
+    return NoModuleAccepted(looks, stationFolder.string(), kStationFileName);
 }
 
 std::string Seconds(std::chrono::steady_clock::duration elapsed) {
@@ -348,8 +348,8 @@ int RunDetect(const DetectRequest& request) {
         const std::uint8_t family = CandidateFamily(candidate, request.choices.families);
         StationRecord station = CandidateStation(candidate, family, port.folderCom);
         station.timeoutMs = candidate.timeoutMs;
-        const std::string written = WriteStationRecords(std::string(kParentFolder) + "DF1.cfg",
-                                                        std::vector<StationRecord>{station});
+        const std::string written =
+            WriteStationRecords(std::string(kStationFilePath), std::vector<StationRecord>{station});
         if (!written.empty()) {
             return fail(written);
         }

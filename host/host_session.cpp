@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <type_traits>
 
-#include "library_files.h"
+#include "library_names.h"
 #include "line_view.h"
 #include "link_module_report.h"
 #include "media.h"
@@ -55,13 +55,14 @@ std::string RequestText(const char* frame, int length) {
     return text;
 }
 
-// A file in the folder above the host's, named as the libraries name it: "../DF1.cfg".
-std::string Beside(const std::string& name) {
-    return kParentFolder + name;
+// The station file as the libraries name it: "../DF1.cfg".
+std::string StationFile() {
+    return kStationFilePath;
 }
 
-std::string StationFile() {
-    return Beside("DF1.cfg");
+// The link module's file for `number`: "media0.so".
+std::string LinkModuleName(int number) {
+    return kLinkModuleStem + std::to_string(number) + kLibrarySuffix;
 }
 
 // A library's file as a whole path from the current folder, the host's: loaded by that path alone,
@@ -132,9 +133,8 @@ std::string HostSession::Open(const std::string& driverFile) {
         if (linkModuleNumber_ < 0) {
             return NoModuleAccepted(looks, kLinkModuleFolder, StationFile());
         }
-        return "the driver accepted media" + std::to_string(linkModuleNumber_) + kLibrarySuffix +
-               " but could not read " + StationFile() +
-               ": it is missing, empty, counts no station or is cut short";
+        return "the driver accepted " + LinkModuleName(linkModuleNumber_) + " but could not read " +
+               StationFile() + ": it is missing, empty, counts no station or is cut short";
     }
     if (linkModuleNumber_ > 9) {
         return "the driver reported the link module number " + std::to_string(linkModuleNumber_) +
@@ -151,7 +151,7 @@ std::string HostSession::Open(const std::string& driverFile) {
     replyBuffer_.assign(static_cast<std::size_t>(sizeB), 0);
 
     const std::string linkPath =
-        WholePath(Beside("media" + std::to_string(linkModuleNumber_) + kLibrarySuffix));
+        WholePath(kStationFolderPrefix + LinkModuleName(linkModuleNumber_));
     linkHandle_ = LoadLibraryFile(linkPath, loadError);
     if (linkHandle_ == nullptr) {
         return "cannot load the link module " + linkPath + ": " + loadError;

@@ -60,8 +60,8 @@ Identity Identify(HostSession& session, std::uint8_t station) {
             .port = port,
         };
         identity.failure = StepFailure(
-            Step::kWriteMedia, WriteMediaFailure(failed, std::string(kParentFolder) + "DF1.cfg",
-                                                 PortNote, SystemErrorText));
+            Step::kWriteMedia,
+            WriteMediaFailure(failed, std::string(kStationFilePath), PortNote, SystemErrorText));
         return identity;
     }
     if (exchange.read != 0) {
@@ -80,7 +80,7 @@ std::string FamilyNote(std::uint8_t station, const Identity& identity,
         return {};
     }
     return "station " + std::to_string(station) + " is " + FamilyName(record->plcFamily) + " in " +
-           kParentFolder + "DF1.cfg, but the controller is " + FamilyName(*named) +
+           kStationFilePath + ", but the controller is " + FamilyName(*named) +
            ": the driver builds " + FamilyName(record->plcFamily) +
            "'s requests for it (family=" + FamilyKey(*named) + " in make-stations)";
 }

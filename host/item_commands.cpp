@@ -97,7 +97,7 @@ bool StartHost(const Arguments& arguments, HostSession& session) {
         return false;
     }
     if (driver.empty()) {
-        driver = std::string(kParentFolder) + "drevan" + kLibrarySuffix;
+        driver = std::string(kStationFolderPrefix) + kDriverStem + kLibrarySuffix;
     }
     error = session.Open(driver.string());
     if (!error.empty()) {

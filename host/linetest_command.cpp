@@ -11,6 +11,7 @@
 #include "item_commands.h"
 #include "item_report.h"
 #include "json_text.h"
+#include "library_names.h"
 #include "line_time.h"
 #include "line_verdict.h"
 #include "numbers.h"
@@ -230,8 +231,8 @@ int RunLineTest(const Arguments& arguments) {
         if (over) {
             std::printf("over the test, %s\n", PortCountersLine(com, *over).c_str());
         } else if (!record) {
-            std::printf("no line time and no port counters: station %u is not in ../DF1.cfg\n",
-                        item.station);
+            std::printf("no line time and no port counters: station %u is not in %s\n",
+                        item.station, kStationFilePath);
         } else {
             std::printf(
                 "the link module gave no record of the port: no line time and no "

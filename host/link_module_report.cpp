@@ -279,21 +279,21 @@ std::vector<std::string> LookLines(const std::vector<ModuleLook>& looks,
             (look.check == ModuleCheck::kAccepted ? "accepted" : "passed over: " + look.why));
     }
     if (looks.empty()) {
-        lines.push_back("link module: no " + folder + kPathSeparator + "media?" + kLibrarySuffix);
+        lines.push_back("link module: no " + folder + kPathSeparator + kLinkModulePattern);
     }
     return lines;
 }
 
 std::string NoModuleAccepted(const std::vector<ModuleLook>& looks, const std::string& folder,
                              const std::string& stationFile) {
-    const std::string pattern = folder + kPathSeparator + "media?" + kLibrarySuffix;
+    const std::string pattern = folder + kPathSeparator + kLinkModulePattern;
     std::string text = "the driver accepted no link module: ";
     if (looks.empty()) {
-        return text + "there is no " + pattern + " beside " + stationFile + " (a sealed media0" +
-               kLibrarySuffix + " belongs there)";
+        return text + "there is no " + pattern + " beside " + stationFile + " (a sealed " +
+               kLinkModuleStem + "0" + kLibrarySuffix + " belongs there)";
     }
     // The usual module when it is there, else the first file whose name carries a digit.
-    const std::string usual = folder + kPathSeparator + "media0" + kLibrarySuffix;
+    const std::string usual = folder + kPathSeparator + kLinkModuleStem + "0" + kLibrarySuffix;
     const ModuleLook* shown = nullptr;
     for (const ModuleLook& look : looks) {
         if (look.check == ModuleCheck::kAccepted) {

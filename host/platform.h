@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <string>
 
-// The folder above the current folder as a path prefix, as the libraries name it: "../" on
-// Linux, "..\" on Windows.
-extern const char kParentFolder[];
+// The folder above the current folder as a path prefix (kStationFolderPrefix) and the libraries'
+// file names, as the libraries name them.
+#include "library_names.h"
+
 extern const char kPathSeparator;
-// The suffix of a library file: ".so" or ".dll".
-extern const char kLibrarySuffix[];
 
 // Loads the library at `path`, a whole path, from that file alone; nullptr when it cannot, with
 // the platform's reason in `error`.

@@ -14,9 +14,7 @@
 #include "com_port.h"
 #include "detect_plan.h"
 
-const char kParentFolder[] = "../";
 const char kPathSeparator = '/';
-const char kLibrarySuffix[] = ".so";
 
 void* LoadLibraryFile(const std::string& path, std::string& error) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -43,7 +41,7 @@ bool EnterFolder(const std::string& folder, std::string& error) {
 }
 
 std::string PortNote(const std::string& port) {
-    const std::string path = kParentFolder + port;
+    const std::string path = kStationFolderPrefix + port;
     struct stat device {};
     if (stat(path.c_str(), &device) == 0) {
         return {};
@@ -54,7 +52,7 @@ std::string PortNote(const std::string& port) {
     if (!error) {
         return path + " is a link to " + target.string() + ", which does not exist";
     }
-    return "there is no " + path + " beside DF1.cfg";
+    return "there is no " + path + " beside " + kStationFileName;
 }
 
 std::string SystemErrorText(int error) {
@@ -87,8 +85,8 @@ std::string LocateDetectPort(const std::string& port, const std::filesystem::pat
         found.shown = port;
         found.stationCom = 1;
         found.device = std::filesystem::absolute(port);
-        found.note = "COM 1 stands for " + port + ": link it as COM1 beside DF1.cfg (ln -s " +
-                     found.device.string() + " COM1)";
+        found.note = "COM 1 stands for " + port + ": link it as COM1 beside " + kStationFileName +
+                     " (ln -s " + found.device.string() + " COM1)";
         return {};
     }
     const auto number = ParseComPortNumber(port);

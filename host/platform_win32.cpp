@@ -10,9 +10,7 @@
 #include "detect_plan.h"
 #include "platform.h"
 
-const char kParentFolder[] = "..\\";
 const char kPathSeparator = '\\';
-const char kLibrarySuffix[] = ".dll";
 
 namespace {
 
@@ -131,7 +129,7 @@ std::string LocateDetectPort(const std::string& port, const std::filesystem::pat
 std::string TryOpenPort(const DetectPort& port) {
     // Named as the link module names it: COM1 to COM9 plainly, the others in the device namespace.
     char name[kComPortNameSize];
-    if (!ComPortDevice(kParentFolder, port.folderCom, name, sizeof name)) {
+    if (!ComPortDevice(kStationFolderPrefix, port.folderCom, name, sizeof name)) {
         return "no such COM port: COM" + std::to_string(port.folderCom);
     }
     HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
