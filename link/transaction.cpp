@@ -35,17 +35,19 @@ constexpr std::uint8_t kLinkAck[] = {kDle, kAck};
 constexpr std::uint8_t kLinkNak[] = {kDle, kNak};
 constexpr std::uint8_t kLinkEnq[] = {kDle, kEnq};
 
-// The ACK time-out: how long the line may stay quiet after a frame or a DLE ENQ went out before
-// the controller is asked for its response. Our bytes may still be in the port's output queue when
-// the write returns, so the time counts every character we sent, then the two of the response, at
-// the station's line rate. A controller's link layer answers as soon as a frame's check is in,
-// within a few ms; the allowance adds room for a USB adapter, which holds received bytes for its
-// latency timer (16 ms by default), and for a host that is busy. After a request that comes to
-// about 50 ms at 9600 baud and 40 ms at 19200. Every DLE ENQ goes out within the station's
-// time-out: one shorter than the ACK time-out leaves no time to ask.
+// The ACK time-out: how long after a frame or a DLE ENQ went out the controller is asked for its
+// response, whatever else it sends meanwhile (its own DLE ENQ, a frame, noise). Our bytes may still
+// be in the port's output queue when the write returns, so the time counts every character we sent,
+// then the two of the response, at the station's line rate. A controller's link layer answers as
+// soon as a frame's check is in, within a few ms; the allowance adds room for a USB adapter, which
+// holds received bytes for its latency timer (16 ms by default), and for a host that is busy. After
+// a request that comes to about 50 ms at 9600 baud and 40 ms at 19200. Every DLE ENQ goes out
+// within the station's time-out: one shorter than the ACK time-out leaves no time to ask.
 constexpr std::uint32_t kResponseAllowanceMs = 30;
 constexpr std::size_t kResponseCharacters = 2;
 constexpr unsigned kMillisecondsPerSecond = 1000;
+constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
+
 // The shortest frame on the line, after undoubling, from DLE STX to its check: DLE STX, DST, SRC,
 // CMD, STS and the two bytes of TNS (kApplicationOffset = 8), then DLE ETX and the check, with no
 // data between: 11 bytes with BCC, 12 with CRC. It is the shortest answer to any request, a reply
@@ -53,13 +55,13 @@ constexpr unsigned kMillisecondsPerSecond = 1000;
 constexpr std::size_t ShortestFrame(FrameCheck check) {
     return kApplicationOffset + kTrailerLength + CheckLength(check);
 }
+
 // A wait for the rest of a frame is given the line time of the bytes it waits for, and this much
 // more: a controller sends a frame's bytes back to back, so when they are not all in by then, the
 // frame is shorter than the wait took it to be (a frame that is spoiled, or cut off), and what is
 // in is taken at once. Two characters and a millisecond leave room for a host woken a little late.
 constexpr std::size_t kFrameWaitCharacters = 2;
 constexpr std::uint32_t kFrameWaitAllowanceMs = 1;
-constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
 
 struct LastReply {
     bool replyReady;
