@@ -47,6 +47,34 @@ void ClearStations();
 // True when two entries share a station ID.
 bool HasDuplicateIds();
 
+// The rows of the interface texts, by what shows them.
+enum TextRow : int {
+    kNoText = 0,  // a control that shows no interface text
+    kMainCaptionRow = 1,
+    kListLabelRow = 2,
+    kAddButtonRow = 3,
+    kEditButtonRow = 4,
+    kDeleteButtonRow = 5,
+    kClearButtonRow = 6,
+    kReadButtonRow = 7,
+    kSaveButtonRow = 8,
+    kStatusNoticeRow = 9,
+    kAddCaptionRow = 10,
+    kEditCaptionRow = 11,
+    kIdLabelRow = 12,
+    kComLabelRow = 13,
+    kBaudLabelRow = 14,
+    kDataBitsLabelRow = 15,
+    kParityLabelRow = 16,
+    kStopBitsLabelRow = 17,
+    kTimeoutLabelRow = 18,
+    kAddressLabelRow = 19,
+    kFamilyLabelRow = 20,
+    kCheckLabelRow = 21,
+    kOkButtonRow = 22,
+    kCancelButtonRow = 23,
+};
+
 // The interface text of `row` (1 to 23), always in the shown language.
 const char* InterfaceText(int row);
 // The line by which the list box shows `entry`.

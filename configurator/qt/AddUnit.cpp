@@ -7,108 +7,116 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <cstdint>
 #include <string>
 
 #include "DataUnit.h"
 #include "EditorFields.h"
 #include "FormStyle.h"
-#include "station_list_line.h"
-#include "station_record.h"
 
 namespace {
 
 // The drop-down lists are 4 pixels wider than the layout's 73, so that their longest item,
 // "Micrologix", shows in full beside the drop-down arrow.
-constexpr int kListWidth = 77;
+constexpr int kListWidening = 4;
 
-template <class Items>
-QStringList ItemsOf(const Items& items) {
-    QStringList list;
-    for (const auto& item : items) {
-        list.append(QString::fromStdString(std::string(item)));
-    }
-    return list;
+QComboBox* PlaceList(QWidget* parent, const ControlForm& control) {
+    QRect geometry = GeometryOf(control);
+    geometry.setWidth(geometry.width() + kListWidening);
+    return PlaceControl<QComboBox>(parent, control.name, geometry);
 }
 
-// Chooses item `index`, or no item when the list has none of that index.
-void Choose(QComboBox* list, int index) {
-    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+// The up-down and its edit box stand side by side: one spin box over both, by the up-down's name.
+QSpinBox* PlaceUpDown(QWidget* parent, const ControlForm& edit, const ControlForm& upDown) {
+    return PlaceControl<QSpinBox>(parent, upDown.name, GeometryOf(edit).united(GeometryOf(upDown)));
 }
 
-// The index of the chosen item; a list with no chosen item gives its first.
-std::uint8_t Chosen(const QComboBox* list) {
-    return static_cast<std::uint8_t>(list->currentIndex() < 0 ? 0 : list->currentIndex());
+TForm2& FormOf(void* form) {
+    return *static_cast<TForm2*>(form);
 }
 
-QComboBox* PlaceList(QWidget* parent, const char* name, const QRect& geometry,
-                     const QStringList& items) {
-    auto* list = PlaceControl<QComboBox>(parent, name, geometry);
-    list->addItems(items);
-    return list;
+template <class Control>
+Control* Find(void* form, const ControlForm& control) {
+    return FormOf(form).findChild<Control*>(QString::fromLatin1(control.name));
 }
 
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | kFixedFrame),
-      Label0(PlaceControl<QLabel>(this, "Label0", {15, 10, 52, 13})),
-      IDedit(PlaceControl<QLineEdit>(this, "IDedit", {120, 5, 72, 21})),
-      Bevel1(PlaceControl<QFrame>(this, "Bevel1", {0, 29, 201, 12})),
-      Label1(PlaceControl<QLabel>(this, "Label1", {15, 40, 99, 13})),
-      ComNum(PlaceList(this, "ComNum", {120, 36, kListWidth, 21}, ItemsOf(ComItems()))),
-      Label2(PlaceControl<QLabel>(this, "Label2", {15, 63, 86, 13})),
-      BR(PlaceList(this, "BR", {120, 59, kListWidth, 21}, ItemsOf(BaudItems()))),
-      Label3(PlaceControl<QLabel>(this, "Label3", {15, 88, 76, 13})),
-      DB(PlaceList(this, "DB", {120, 84, kListWidth, 21}, ItemsOf(kDataBitsItems))),
-      Label4(PlaceControl<QLabel>(this, "Label4", {15, 111, 54, 13})),
-      P(PlaceList(this, "P", {120, 107, kListWidth, 21}, ItemsOf(kParityItems))),
-      Label5(PlaceControl<QLabel>(this, "Label5", {15, 136, 62, 13})),
-      SB(PlaceList(this, "SB", {120, 132, kListWidth, 21}, ItemsOf(kStopBitsItems))),
-      Label6(PlaceControl<QLabel>(this, "Label6", {15, 159, 72, 13})),
-      TimeOutEdit(PlaceControl<QLineEdit>(this, "TimeOutEdit", {120, 154, 73, 21})),
-      Label7(PlaceControl<QLabel>(this, "Label7", {15, 184, 60, 13})),
-      // The up-down and its edit box stand side by side from 120 to 195: one spin box.
-      PLCAddrPos(PlaceControl<QSpinBox>(this, "PLCAddrPos", {120, 179, 75, 21})),
+      Label0(PlaceControl<QLabel>(this, Form2Control("Label0"))),
+      IDedit(PlaceControl<QLineEdit>(this, Form2Control("IDedit"))),
+      Bevel1(PlaceControl<QFrame>(this, Form2Control("Bevel1"))),
+      Label1(PlaceControl<QLabel>(this, Form2Control("Label1"))),
+      ComNum(PlaceList(this, Form2Control("ComNum"))),
+      Label2(PlaceControl<QLabel>(this, Form2Control("Label2"))),
+      BR(PlaceList(this, Form2Control("BR"))),
+      Label3(PlaceControl<QLabel>(this, Form2Control("Label3"))),
+      DB(PlaceList(this, Form2Control("DB"))),
+      Label4(PlaceControl<QLabel>(this, Form2Control("Label4"))),
+      P(PlaceList(this, Form2Control("P"))),
+      Label5(PlaceControl<QLabel>(this, Form2Control("Label5"))),
+      SB(PlaceList(this, Form2Control("SB"))),
+      Label6(PlaceControl<QLabel>(this, Form2Control("Label6"))),
+      TimeOutEdit(PlaceControl<QLineEdit>(this, Form2Control("TimeOutEdit"))),
+      Label7(PlaceControl<QLabel>(this, Form2Control("Label7"))),
+      PLCAddrPos(PlaceUpDown(this, Form2Control("PLCAddrEdit"), Form2Control("PLCAddrPos"))),
       PLCAddrEdit(PLCAddrPos->findChild<QLineEdit*>()),
-      Label8(PlaceControl<QLabel>(this, "Label8", {15, 211, 48, 13})),
-      PLCCombo(PlaceList(this, "PLCCombo", {120, 203, kListWidth, 21}, ItemsOf(kFamilyNames))),
-      Label9(PlaceControl<QLabel>(this, "Label9", {15, 235, 48, 13})),
-      CheckCombo(PlaceList(this, "CheckCombo", {120, 229, kListWidth, 21}, ItemsOf(kCheckNames))),
-      OkBut(PlaceControl<QPushButton>(this, "OkBut", {17, 261, 75, 24})),
-      CancelBut(PlaceControl<QPushButton>(this, "CancelBut", {121, 261, 75, 24})) {
+      Label8(PlaceControl<QLabel>(this, Form2Control("Label8"))),
+      PLCCombo(PlaceList(this, Form2Control("PLCCombo"))),
+      Label9(PlaceControl<QLabel>(this, Form2Control("Label9"))),
+      CheckCombo(PlaceList(this, Form2Control("CheckCombo"))),
+      OkBut(PlaceControl<QPushButton>(this, Form2Control("OkBut"))),
+      CancelBut(PlaceControl<QPushButton>(this, Form2Control("CancelBut"))) {
     setObjectName(QStringLiteral("Form2"));
     setFont(WindowFont());
-    setFixedSize(205, 297);
+    setFixedSize(kForm2Width, kForm2Height);
 
-    QFont bold = font();
-    bold.setBold(true);
-    Label0->setFont(bold);
-    IDedit->setMaxLength(kEditLength);
-    TimeOutEdit->setMaxLength(kEditLength);
-    // A rule along the top edge only.
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setFrameRect({0, 0, Bevel1->width(), 2});
-    PLCAddrEdit->setObjectName(QStringLiteral("PLCAddrEdit"));
-    PLCAddrEdit->setMaxLength(kEditLength);
+    for (const EditorList& list : EditorLists()) {
+        QStringList items;
+        for (const std::string& item : list.items) {
+            items.append(QString::fromStdString(item));
+        }
+        findChild<QComboBox*>(QString::fromLatin1(list.control->name))->addItems(items);
+    }
+    PLCAddrEdit->setObjectName(QString::fromLatin1(Form2Control("PLCAddrEdit").name));
     PLCAddrPos->setRange(kFirstPlcAddress, kLastPlcAddress);
     PLCAddrPos->setWrapping(false);
     PLCAddrPos->setValue(kFirstPlcAddress);
-    OkBut->setDefault(true);
+    StyleControls(*this, kForm2Controls);
+    SetTabOrder(*this, kForm2Controls, kForm2TabOrder);
 
-    setTabOrder(ComNum, BR);
-    setTabOrder(BR, P);
-    setTabOrder(P, SB);
-    setTabOrder(SB, OkBut);
-    setTabOrder(OkBut, CancelBut);
-    setTabOrder(CancelBut, DB);
-    setTabOrder(DB, TimeOutEdit);
-    setTabOrder(TimeOutEdit, CheckCombo);
-    setTabOrder(CheckCombo, PLCCombo);
-    setTabOrder(PLCCombo, PLCAddrPos);
-    setTabOrder(PLCAddrPos, IDedit);
-
+    editorWindow_ = {
+        this,
+        [](void* form, const char* text) { FormOf(form).setWindowTitle(QString::fromUtf8(text)); },
+        [](void* form, const ControlForm& edit, const std::string& text) {
+            Find<QLineEdit>(form, edit)->setText(QString::fromStdString(text));
+        },
+        [](void* form, const ControlForm& edit) {
+            return Find<QLineEdit>(form, edit)->text().toStdString();
+        },
+        [](void* form, const ControlForm& list, int index) {
+            Find<QComboBox>(form, list)->setCurrentIndex(index);
+        },
+        [](void* form, const ControlForm& list) {
+            return Find<QComboBox>(form, list)->currentIndex();
+        },
+        [](void* form, const ControlForm& upDown, int position) {
+            Find<QSpinBox>(form, upDown)->setValue(position);
+        },
+        [](void* form, const ControlForm& upDown) {
+            auto* spinBox = Find<QSpinBox>(form, upDown);
+            spinBox->interpretText();
+            return spinBox->value();
+        },
+        [](void* form) { FormOf(form).exec(); },
+        [](void* form, bool confirmed) {
+            if (confirmed) {
+                FormOf(form).accept();
+            } else {
+                FormOf(form).reject();
+            }
+        },
+    };
     connect(OkBut, &QPushButton::clicked, this, &TForm2::OkButClick);
     connect(CancelBut, &QPushButton::clicked, this, &TForm2::CancelButClick);
 
@@ -116,39 +124,11 @@ TForm2::TForm2(QWidget* parent)
 }
 
 void TForm2::FormCreate() {
-    const std::pair<QLabel*, int> labels[] = {
-        {Label0, 12}, {Label1, 13}, {Label2, 14}, {Label3, 15}, {Label4, 16},
-        {Label5, 17}, {Label6, 18}, {Label7, 19}, {Label8, 20}, {Label9, 21},
-    };
-    for (const auto& [label, row] : labels) {
-        label->setText(QString::fromUtf8(InterfaceText(row)));
-        label->adjustSize();
-    }
-    OkBut->setText(QString::fromUtf8(InterfaceText(22)));
-    CancelBut->setText(QString::fromUtf8(InterfaceText(23)));
+    ShowTexts(*this, kForm2Controls);
 }
 
 void TForm2::ShowAddForm() {
-    if (currentIndex >= stationList.size()) {
-        return;
-    }
-    setWindowTitle(QString::fromUtf8(InterfaceText(addingStation ? 10 : 11)));
-    const StationEntry& entry = stationList[currentIndex];
-    IDedit->setText(QString::number(entry.stationId));
-    Choose(ComNum, entry.comIndex);
-    Choose(BR, entry.baudCode);
-    Choose(DB, entry.dataBits - kFirstDataBits);
-    Choose(P, entry.parity);
-    Choose(SB, entry.stopBits - kFirstStopBits);
-    TimeOutEdit->setText(QString::number(entry.timeoutMs));
-    // The up-down holds its position within its range: a node address of 0 from a file shows, and
-    // is stored on OK, as 1.
-    PLCAddrPos->setValue(entry.plcAddress);
-    Choose(PLCCombo, entry.plcFamily);
-    Choose(CheckCombo, entry.checkType);
-    dialogConfirmed = false;
-    dialogCancelled = false;
-    exec();
+    ShowEditorCommand(editorWindow_);
 }
 
 void TForm2::done(int result) {
@@ -168,36 +148,13 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2::OkButClick() {
-    if (currentIndex < stationList.size()) {
-        StationEntry& entry = stationList[currentIndex];
-        entry.stationId = StoredStationId(IDedit->text().toStdString(), currentIndex);
-        entry.comIndex = Chosen(ComNum);
-        entry.baudCode = Chosen(BR);
-        entry.parity = Chosen(P);
-        entry.dataBits = static_cast<std::uint8_t>(Chosen(DB) + kFirstDataBits);
-        entry.stopBits = static_cast<std::uint8_t>(Chosen(SB) + kFirstStopBits);
-        entry.timeoutMs = StoredTimeoutMs(TimeOutEdit->text().toStdString());
-        PLCAddrPos->interpretText();
-        entry.plcAddress = static_cast<std::uint8_t>(PLCAddrPos->value());
-        entry.plcFamily = Chosen(PLCCombo);
-        entry.checkType = Chosen(CheckCombo);
-    }
-    dialogConfirmed = true;
-    dialogCancelled = false;
-    accept();
+    OkCommand(editorWindow_);
 }
 
 void TForm2::CancelButClick() {
-    if (addingStation) {
-        RemoveStation(stationList.size() - 1);
-    }
-    dialogConfirmed = false;
-    dialogCancelled = true;
-    reject();
+    CancelCommand(editorWindow_);
 }
 
 void TForm2::FormCloseQuery() {
-    if (!dialogConfirmed && !dialogCancelled && addingStation) {
-        RemoveStation(stationList.size() - 1);
-    }
+    CloseQueryCommand();
 }

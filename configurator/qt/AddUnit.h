@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include "EditorCommands.h"
+
 class QComboBox;
 class QFrame;
 class QKeyEvent;
@@ -60,4 +62,6 @@ class TForm2 : public QDialog {
     QComboBox* CheckCombo;
     QPushButton* OkBut;
     QPushButton* CancelBut;
+    // The editor commands' view of this dialog.
+    EditorWindow editorWindow_{};
 };

@@ -1,10 +1,14 @@
-// What the configurator's two windows share: their frame, their fonts, and placing a control at
-// its pixel position within the client area.
+// What the configurator's two windows share: their frame, their fonts, and drawing the controls
+// that FormLayout.h describes with Qt's widgets.
 #pragma once
 
 #include <QFont>
 #include <QRect>
 #include <QWidget>
+#include <cstddef>
+#include <span>
+
+#include "FormLayout.h"
 
 // A fixed single-line border with the system menu and the close box, no minimise or maximise box.
 inline constexpr Qt::WindowFlags kFixedFrame =
@@ -26,6 +30,10 @@ inline QFont ListFont() {
     return font;
 }
 
+inline QRect GeometryOf(const ControlForm& control) {
+    return {control.left, control.top, control.width, control.height};
+}
+
 // Creates the control `name` of `parent` at `geometry`, in pixels within the client area.
 template <class Control>
 Control* PlaceControl(QWidget* parent, const char* name, const QRect& geometry) {
@@ -34,3 +42,22 @@ Control* PlaceControl(QWidget* parent, const char* name, const QRect& geometry) 
     control->setGeometry(geometry);
     return control;
 }
+
+// Creates `control` as a child of `parent`, by its name at its place.
+template <class Control>
+Control* PlaceControl(QWidget* parent, const ControlForm& control) {
+    return PlaceControl<Control>(parent, control.name, GeometryOf(control));
+}
+
+// Gives the controls of `window` what their kinds make them, once the window has its font: a
+// title label's bold font, an edit box's length, a rule's line, the default button.
+void StyleControls(QWidget& window, std::span<const ControlForm> controls);
+
+// Chains the controls of `window` in `tabOrder`. A control that is no child of the window of its
+// own, such as an edit box inside a spin box, is reached through the control that holds it.
+void SetTabOrder(QWidget& window, std::span<const ControlForm> controls,
+                 std::span<const std::size_t> tabOrder);
+
+// Shows each control's interface text: a label sized to its text, a button's caption, the status
+// bar's message.
+void ShowTexts(QWidget& window, std::span<const ControlForm> controls);

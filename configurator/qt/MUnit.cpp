@@ -21,19 +21,19 @@ constexpr int kListTextMargin = 3;
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | kFixedFrame),
-      Label1(PlaceControl<QLabel>(this, "Label1", {20, 3, 91, 13})),
-      PLCList(PlaceControl<QListWidget>(this, "PLCList", {8, 20, 435, 111})),
-      Button1(PlaceControl<QPushButton>(this, "Button1", {8, 135, 83, 25})),
-      Button2(PlaceControl<QPushButton>(this, "Button2", {189, 135, 83, 25})),
-      Button3(PlaceControl<QPushButton>(this, "Button3", {360, 135, 83, 25})),
-      Button6(PlaceControl<QPushButton>(this, "Button6", {8, 167, 435, 26})),
-      Button5(PlaceControl<QPushButton>(this, "Button5", {8, 200, 435, 25})),
-      Button4(PlaceControl<QPushButton>(this, "Button4", {8, 232, 435, 26})),
-      StatusBar1(PlaceControl<QStatusBar>(this, "StatusBar1", {0, 265, 450, 19})),
+      Label1(PlaceControl<QLabel>(this, Form1Control("Label1"))),
+      PLCList(PlaceControl<QListWidget>(this, Form1Control("PLCList"))),
+      Button1(PlaceControl<QPushButton>(this, Form1Control("Button1"))),
+      Button2(PlaceControl<QPushButton>(this, Form1Control("Button2"))),
+      Button3(PlaceControl<QPushButton>(this, Form1Control("Button3"))),
+      Button6(PlaceControl<QPushButton>(this, Form1Control("Button6"))),
+      Button5(PlaceControl<QPushButton>(this, Form1Control("Button5"))),
+      Button4(PlaceControl<QPushButton>(this, Form1Control("Button4"))),
+      StatusBar1(PlaceControl<QStatusBar>(this, Form1Control("StatusBar1"))),
       Form2(nullptr) {
     setObjectName(QStringLiteral("Form1"));
     setFont(WindowFont());
-    setFixedSize(450, 284);
+    setFixedSize(kForm1Width, kForm1Height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -41,13 +41,8 @@ TForm1::TForm1(QWidget* parent)
     PLCList->setFont(ListFont());
     PLCList->setSelectionMode(QAbstractItemView::SingleSelection);
     StatusBar1->setSizeGripEnabled(false);
-
-    setTabOrder(PLCList, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Button5);
-    setTabOrder(Button5, Button6);
+    StyleControls(*this, kForm1Controls);
+    SetTabOrder(*this, kForm1Controls, kForm1TabOrder);
 
     listWindow_ = {
         this,
@@ -73,16 +68,8 @@ TForm1::TForm1(QWidget* parent)
 void TForm1::FormCreate() {
     ClearStations();
     PLCList->clear();
-    setWindowTitle(QString::fromUtf8(InterfaceText(1)));
-    Label1->setText(QString::fromUtf8(InterfaceText(2)));
-    Label1->adjustSize();
-    Button1->setText(QString::fromUtf8(InterfaceText(3)));
-    Button2->setText(QString::fromUtf8(InterfaceText(4)));
-    Button3->setText(QString::fromUtf8(InterfaceText(5)));
-    Button4->setText(QString::fromUtf8(InterfaceText(8)));
-    Button5->setText(QString::fromUtf8(InterfaceText(7)));
-    Button6->setText(QString::fromUtf8(InterfaceText(6)));
-    StatusBar1->showMessage(QString::fromUtf8(InterfaceText(9)));
+    setWindowTitle(QString::fromUtf8(InterfaceText(kMainCaptionRow)));
+    ShowTexts(*this, kForm1Controls);
 }
 
 void TForm1::Button1Click() {

@@ -2,78 +2,58 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ControlIds.h"
 #include "DataUnit.h"
+#include "EditorCommands.h"
 #include "EditorFields.h"
 #include "FormStyle.h"
-#include "station_list_line.h"
 
 TForm2 Form2{};
 
 namespace {
 
-constexpr int kClientWidth = 205;
-constexpr int kClientHeight = 297;
 // A drop-down list is 21 pixels high closed, each of its items 13 pixels; it drops down to show 8
 // of them.
 constexpr int kListHeight = 21;
 constexpr int kListItemHeight = 13;
 constexpr int kDroppedItems = 8;
 
-// The lists draw their items themselves, so that each item is 13 pixels high whatever the font.
-constexpr DWORD kListStyle =
-    WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
-constexpr DWORD kEditStyle = WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
-
-// The up-down beside the node address's edit box, which shows its position.
-constexpr DWORD kUpDownStyle = WS_TABSTOP | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
-constexpr ControlLayout kUpDown{kPLCAddrPos, UPDOWN_CLASSW, kUpDownStyle, 0, 183, 179, 12, 21};
-
-struct Form2Control {
-    HWND TForm2::*field;
-    ControlLayout layout;
+// The editor's controls in the layout's order.
+constexpr ControlHandle<TForm2> kForm2Handles[] = {
+    {"Label0", &TForm2::Label0, kLabel0},
+    {"IDedit", &TForm2::IDedit, kIDedit},
+    {"Bevel1", &TForm2::Bevel1, kBevel1},
+    {"Label1", &TForm2::Label1, kEditorLabel1},
+    {"ComNum", &TForm2::ComNum, kComNum},
+    {"Label2", &TForm2::Label2, kLabel2},
+    {"BR", &TForm2::BR, kBR},
+    {"Label3", &TForm2::Label3, kLabel3},
+    {"DB", &TForm2::DB, kDB},
+    {"Label4", &TForm2::Label4, kLabel4},
+    {"P", &TForm2::P, kP},
+    {"Label5", &TForm2::Label5, kLabel5},
+    {"SB", &TForm2::SB, kSB},
+    {"Label6", &TForm2::Label6, kLabel6},
+    {"TimeOutEdit", &TForm2::TimeOutEdit, kTimeOutEdit},
+    {"Label7", &TForm2::Label7, kLabel7},
+    {"PLCAddrEdit", &TForm2::PLCAddrEdit, kPLCAddrEdit},
+    {"PLCAddrPos", &TForm2::PLCAddrPos, kPLCAddrPos},
+    {"Label8", &TForm2::Label8, kLabel8},
+    {"PLCCombo", &TForm2::PLCCombo, kPLCCombo},
+    {"Label9", &TForm2::Label9, kLabel9},
+    {"CheckCombo", &TForm2::CheckCombo, kCheckCombo},
+    {"OkBut", &TForm2::OkBut, kOkBut},
+    {"CancelBut", &TForm2::CancelBut, kCancelBut},
 };
+static_assert(InLayoutOrder(kForm2Handles, kForm2Controls));
 
-// The controls that take the focus, in the order that Tab visits them, then the labels and the
-// rule.
-const Form2Control kForm2Controls[] = {
-    {&TForm2::ComNum, {kComNum, WC_COMBOBOXW, kListStyle, 0, 120, 36, 73, 21}},
-    {&TForm2::BR, {kBR, WC_COMBOBOXW, kListStyle, 0, 120, 59, 73, 21}},
-    {&TForm2::P, {kP, WC_COMBOBOXW, kListStyle, 0, 120, 107, 73, 21}},
-    {&TForm2::SB, {kSB, WC_COMBOBOXW, kListStyle, 0, 120, 132, 73, 21}},
-    {&TForm2::OkBut, {kOkBut, WC_BUTTONW, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 17, 261, 75, 24}},
-    {&TForm2::CancelBut, {kCancelBut, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0, 121, 261, 75, 24}},
-    {&TForm2::DB, {kDB, WC_COMBOBOXW, kListStyle, 0, 120, 84, 73, 21}},
-    {&TForm2::TimeOutEdit,
-     {kTimeOutEdit, WC_EDITW, kEditStyle, WS_EX_CLIENTEDGE, 120, 154, 73, 21}},
-    {&TForm2::CheckCombo, {kCheckCombo, WC_COMBOBOXW, kListStyle, 0, 120, 229, 73, 21}},
-    {&TForm2::PLCCombo, {kPLCCombo, WC_COMBOBOXW, kListStyle, 0, 120, 203, 73, 21}},
-    {&TForm2::PLCAddrEdit,
-     {kPLCAddrEdit, WC_EDITW, kEditStyle, WS_EX_CLIENTEDGE, 120, 179, 63, 21}},
-    {&TForm2::PLCAddrPos, kUpDown},
-    {&TForm2::IDedit, {kIDedit, WC_EDITW, kEditStyle, WS_EX_CLIENTEDGE, 120, 5, 72, 21}},
-    {&TForm2::Label0, {kLabel0, WC_STATICW, kLabelStyle, 0, 15, 10, 52, 13}},
-    {&TForm2::Bevel1, {kBevel1, WC_STATICW, SS_ETCHEDHORZ, 0, 0, 29, 201, 12}},
-    {&TForm2::Label1, {kEditorLabel1, WC_STATICW, kLabelStyle, 0, 15, 40, 99, 13}},
-    {&TForm2::Label2, {kLabel2, WC_STATICW, kLabelStyle, 0, 15, 63, 86, 13}},
-    {&TForm2::Label3, {kLabel3, WC_STATICW, kLabelStyle, 0, 15, 88, 76, 13}},
-    {&TForm2::Label4, {kLabel4, WC_STATICW, kLabelStyle, 0, 15, 111, 54, 13}},
-    {&TForm2::Label5, {kLabel5, WC_STATICW, kLabelStyle, 0, 15, 136, 62, 13}},
-    {&TForm2::Label6, {kLabel6, WC_STATICW, kLabelStyle, 0, 15, 159, 72, 13}},
-    {&TForm2::Label7, {kLabel7, WC_STATICW, kLabelStyle, 0, 15, 184, 60, 13}},
-    {&TForm2::Label8, {kLabel8, WC_STATICW, kLabelStyle, 0, 15, 211, 48, 13}},
-    {&TForm2::Label9, {kLabel9, WC_STATICW, kLabelStyle, 0, 15, 235, 48, 13}},
-};
-
-template <class Items>
-std::vector<std::string> TextsOf(const Items& items) {
-    return std::vector<std::string>(items.begin(), items.end());
+// The editor's control that `control` describes.
+HWND Handle(const ControlForm& control) {
+    return Form2.*kForm2Handles[static_cast<std::size_t>(&control - kForm2Controls.data())].field;
 }
 
 // Fills the drop-down list `list` with `items` and gives it the layout's height of 21 pixels
@@ -131,68 +111,14 @@ void DrawListItem(const DRAWITEMSTRUCT& item) {
     }
 }
 
-// Chooses item `index`, or no item when the list has none of that index.
-void Choose(HWND list, int index) {
-    const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
-    SendMessageW(list, CB_SETCURSEL, index >= 0 && index < count ? WPARAM(index) : WPARAM(-1), 0);
-}
-
-// The index of the chosen item; a list with no chosen item gives its first.
-std::uint8_t Chosen(HWND list) {
-    const LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
-    return static_cast<std::uint8_t>(index < 0 ? 0 : index);
-}
-
 void FormCreate() {
-    const std::pair<HWND, int> labels[] = {
-        {Form2.Label0, 12}, {Form2.Label1, 13}, {Form2.Label2, 14}, {Form2.Label3, 15},
-        {Form2.Label4, 16}, {Form2.Label5, 17}, {Form2.Label6, 18}, {Form2.Label7, 19},
-        {Form2.Label8, 20}, {Form2.Label9, 21},
-    };
-    for (const auto& [label, row] : labels) {
-        SetLabelText(label, Wide(InterfaceText(row)));
-    }
-    SetWindowTextW(Form2.OkBut, Wide(InterfaceText(22)).c_str());
-    SetWindowTextW(Form2.CancelBut, Wide(InterfaceText(23)).c_str());
+    ShowTexts(Form2, kForm2Controls, kForm2Handles);
 }
 
 // Every closing of the dialog ends here, whatever its cause.
 void FormCloseQuery() {
-    if (!dialogConfirmed && !dialogCancelled && addingStation) {
-        RemoveStation(stationList.size() - 1);
-    }
+    CloseQueryCommand();
     Form2.open = false;
-}
-
-void OkButClick() {
-    if (currentIndex < stationList.size()) {
-        StationEntry& entry = stationList[currentIndex];
-        entry.stationId = StoredStationId(Narrow(WindowText(Form2.IDedit)), currentIndex);
-        entry.comIndex = Chosen(Form2.ComNum);
-        entry.baudCode = Chosen(Form2.BR);
-        entry.parity = Chosen(Form2.P);
-        entry.dataBits = static_cast<std::uint8_t>(Chosen(Form2.DB) + kFirstDataBits);
-        entry.stopBits = static_cast<std::uint8_t>(Chosen(Form2.SB) + kFirstStopBits);
-        entry.timeoutMs = StoredTimeoutMs(Narrow(WindowText(Form2.TimeOutEdit)));
-        // The up-down takes the edit box's text when it is a node address within its range and
-        // otherwise keeps its position.
-        entry.plcAddress =
-            static_cast<std::uint8_t>(SendMessageW(Form2.PLCAddrPos, UDM_GETPOS32, 0, 0));
-        entry.plcFamily = Chosen(Form2.PLCCombo);
-        entry.checkType = Chosen(Form2.CheckCombo);
-    }
-    dialogConfirmed = true;
-    dialogCancelled = false;
-    FormCloseQuery();
-}
-
-void CancelButClick() {
-    if (addingStation) {
-        RemoveStation(stationList.size() - 1);
-    }
-    dialogConfirmed = false;
-    dialogCancelled = true;
-    FormCloseQuery();
 }
 
 // Runs the dialog modally: the main window takes no input until the dialog closes.
@@ -227,39 +153,58 @@ void RunModal() {
     Form2.open = false;
 }
 
+// The editor commands' view of the dialog.
+const EditorWindow kEditorWindow{
+    nullptr,
+    [](void*, const char* text) { SetWindowTextW(Form2.handle, Wide(text).c_str()); },
+    [](void*, const ControlForm& edit, const std::string& text) {
+        SetWindowTextW(Handle(edit), Wide(text).c_str());
+    },
+    [](void*, const ControlForm& edit) { return Narrow(WindowText(Handle(edit))); },
+    [](void*, const ControlForm& list, int index) {
+        SendMessageW(Handle(list), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    },
+    [](void*, const ControlForm& list) {
+        return static_cast<int>(SendMessageW(Handle(list), CB_GETCURSEL, 0, 0));
+    },
+    [](void*, const ControlForm& upDown, int position) {
+        SendMessageW(Handle(upDown), UDM_SETPOS32, 0, position);
+    },
+    // The up-down takes the edit box's text when it is a node address within its range and
+    // otherwise keeps its position.
+    [](void*, const ControlForm& upDown) {
+        return static_cast<int>(SendMessageW(Handle(upDown), UDM_GETPOS32, 0, 0));
+    },
+    [](void*) { RunModal(); },
+    [](void*, bool) { FormCloseQuery(); },
+};
+
+void OkButClick() {
+    OkCommand(kEditorWindow);
+}
+
+void CancelButClick() {
+    CancelCommand(kEditorWindow);
+}
+
 }  // namespace
 
 void CreateForm2(HWND owner) {
     const DWORD style = WS_POPUP | kFixedFrame;
-    const SIZE frame = FrameSize(style, kFrameExStyle, kClientWidth, kClientHeight);
+    const SIZE frame = FrameSize(style, kFrameExStyle, kForm2Width, kForm2Height);
     Form2.handle = CreateWindowExW(kFrameExStyle, kForm2Class, L"", style, 0, 0, frame.cx, frame.cy,
                                    owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    for (const Form2Control& control : kForm2Controls) {
-        Form2.*control.field =
-            PlaceControl(Form2.handle, control.layout,
-                         control.field == &TForm2::Label0 ? BoldWindowFont() : WindowFont());
-    }
-    const std::pair<HWND, std::vector<std::string>> lists[] = {
-        {Form2.ComNum, ComItems()},
-        {Form2.BR, BaudItems()},
-        {Form2.DB, TextsOf(kDataBitsItems)},
-        {Form2.P, TextsOf(kParityItems)},
-        {Form2.SB, TextsOf(kStopBitsItems)},
-        {Form2.PLCCombo, TextsOf(kFamilyNames)},
-        {Form2.CheckCombo, TextsOf(kCheckNames)},
-    };
-    for (const auto& [list, items] : lists) {
-        FillList(list, items);
-    }
-    for (const HWND edit : {Form2.IDedit, Form2.TimeOutEdit, Form2.PLCAddrEdit}) {
-        SendMessageW(edit, EM_SETLIMITTEXT, kEditLength, 0);
+    PlaceControls(Form2.handle, Form2, kForm2Controls, kForm2Handles, kForm2TabOrder);
+    for (const EditorList& list : EditorLists()) {
+        FillList(Handle(*list.control), list.items);
     }
     SendMessageW(Form2.PLCAddrPos, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Form2.PLCAddrEdit), 0);
     SendMessageW(Form2.PLCAddrPos, UDM_SETRANGE32, kFirstPlcAddress, kLastPlcAddress);
     SendMessageW(Form2.PLCAddrPos, UDM_SETPOS32, 0, kFirstPlcAddress);
     // Attaching the edit box sizes the up-down afresh: it goes back to its own place.
-    SetWindowPos(Form2.PLCAddrPos, nullptr, Scaled(kUpDown.left), Scaled(kUpDown.top),
-                 Scaled(kUpDown.width), Scaled(kUpDown.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    constexpr const ControlForm& upDown = Form2Control("PLCAddrPos");
+    SetWindowPos(Form2.PLCAddrPos, nullptr, Scaled(upDown.left), Scaled(upDown.top),
+                 Scaled(upDown.width), Scaled(upDown.height), SWP_NOZORDER | SWP_NOACTIVATE);
     FormCreate();
 }
 
@@ -293,25 +238,5 @@ LRESULT CALLBACK Form2Procedure(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 void ShowAddForm() {
-    if (currentIndex >= stationList.size()) {
-        return;
-    }
-    SetWindowTextW(Form2.handle, Wide(InterfaceText(addingStation ? 10 : 11)).c_str());
-    const StationEntry& entry = stationList[currentIndex];
-    SetWindowTextW(Form2.IDedit, std::to_wstring(entry.stationId).c_str());
-    Choose(Form2.ComNum, entry.comIndex);
-    Choose(Form2.BR, entry.baudCode);
-    Choose(Form2.DB, entry.dataBits - kFirstDataBits);
-    Choose(Form2.P, entry.parity);
-    Choose(Form2.SB, entry.stopBits - kFirstStopBits);
-    SetWindowTextW(Form2.TimeOutEdit, std::to_wstring(entry.timeoutMs).c_str());
-    // The up-down holds its position within its range: a node address of 0 from a file shows, and
-    // is stored on OK, as 1.
-    SendMessageW(Form2.PLCAddrPos, UDM_SETPOS32, 0,
-                 std::clamp<int>(entry.plcAddress, kFirstPlcAddress, kLastPlcAddress));
-    Choose(Form2.PLCCombo, entry.plcFamily);
-    Choose(Form2.CheckCombo, entry.checkType);
-    dialogConfirmed = false;
-    dialogCancelled = false;
-    RunModal();
+    ShowEditorCommand(kEditorWindow);
 }

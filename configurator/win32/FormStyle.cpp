@@ -1,10 +1,58 @@
 #include "FormStyle.h"
 
+#include <commctrl.h>
+
+#include "DataUnit.h"
+#include "EditorFields.h"
+
 namespace {
 
 constexpr int kLayoutDpi = 96;
 constexpr int kPointsPerInch = 72;
 int screenDpi = kLayoutDpi;
+
+// How a control of each kind is drawn.
+struct ControlClass {
+    const wchar_t* windowClass;
+    DWORD style;
+    DWORD exStyle;
+    HFONT (*font)();
+};
+
+ControlClass ClassOf(ControlKind kind) {
+    constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
+    constexpr DWORD kEditStyle = WS_TABSTOP | ES_AUTOHSCROLL;
+    // The lists draw their items themselves, so that each item is 13 pixels high whatever the
+    // font: the window that holds them answers WM_MEASUREITEM and WM_DRAWITEM.
+    constexpr DWORD kDropDownStyle =
+        WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+    constexpr DWORD kUpDownStyle = WS_TABSTOP | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+    constexpr DWORD kListBoxStyle = WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+    switch (kind) {
+        case ControlKind::Label:
+            return {WC_STATICW, kLabelStyle, 0, WindowFont};
+        case ControlKind::TitleLabel:
+            return {WC_STATICW, kLabelStyle, 0, BoldWindowFont};
+        case ControlKind::Rule:
+            return {WC_STATICW, SS_ETCHEDHORZ, 0, WindowFont};
+        case ControlKind::Edit:
+            return {WC_EDITW, kEditStyle, WS_EX_CLIENTEDGE, WindowFont};
+        case ControlKind::DropDownList:
+            return {WC_COMBOBOXW, kDropDownStyle, 0, WindowFont};
+        case ControlKind::UpDown:
+            return {UPDOWN_CLASSW, kUpDownStyle, 0, WindowFont};
+        case ControlKind::ListBox:
+            return {WC_LISTBOXW, kListBoxStyle, WS_EX_CLIENTEDGE, ListFont};
+        case ControlKind::Button:
+            return {WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0, WindowFont};
+        case ControlKind::DefaultButton:
+            return {WC_BUTTONW, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, WindowFont};
+        case ControlKind::StatusBar:
+            // Placed as the layout says rather than along the bottom edge at a height of its own.
+            return {STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE, 0, WindowFont};
+    }
+    return {WC_STATICW, kLabelStyle, 0, WindowFont};
+}
 
 }  // namespace
 
@@ -47,14 +95,35 @@ HFONT ListFont() {
     return font;
 }
 
-HWND PlaceControl(HWND parent, const ControlLayout& layout, HFONT font) {
-    const HWND control = CreateWindowExW(
-        layout.exStyle, layout.windowClass, L"", WS_CHILD | WS_VISIBLE | layout.style,
-        Scaled(layout.left), Scaled(layout.top), Scaled(layout.width), Scaled(layout.height),
-        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), GetModuleHandleW(nullptr),
+HWND PlaceControl(HWND parent, const ControlForm& control, int id) {
+    const ControlClass drawn = ClassOf(control.kind);
+    const HWND handle = CreateWindowExW(
+        drawn.exStyle, drawn.windowClass, L"", WS_CHILD | WS_VISIBLE | drawn.style,
+        Scaled(control.left), Scaled(control.top), Scaled(control.width), Scaled(control.height),
+        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
         nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return control;
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(drawn.font()), FALSE);
+    if (control.kind == ControlKind::Edit) {
+        SendMessageW(handle, EM_SETLIMITTEXT, kEditLength, 0);
+    }
+    return handle;
+}
+
+void ShowText(HWND control, const ControlForm& layout) {
+    const std::wstring text = Wide(InterfaceText(layout.text));
+    switch (layout.kind) {
+        case ControlKind::Label:
+        case ControlKind::TitleLabel:
+            SetLabelText(control, text);
+            break;
+        case ControlKind::StatusBar:
+            SendMessageW(control, SB_SIMPLE, TRUE, 0);
+            SendMessageW(control, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
+            break;
+        default:
+            SetWindowTextW(control, text.c_str());
+            break;
+    }
 }
 
 void SetLabelText(HWND label, std::wstring_view text) {

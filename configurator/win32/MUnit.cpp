@@ -17,34 +17,21 @@ TForm1 Form1{};
 
 namespace {
 
-constexpr int kClientWidth = 450;
-constexpr int kClientHeight = 284;
 constexpr int kListItemHeight = 15;
 
-constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
-
-struct Form1Control {
-    HWND TForm1::*field;
-    ControlLayout layout;
+// The main window's controls in the layout's order.
+constexpr ControlHandle<TForm1> kForm1Handles[] = {
+    {"Label1", &TForm1::Label1, kLabel1},
+    {"PLCList", &TForm1::PLCList, kPLCList},
+    {"Button1", &TForm1::Button1, kButton1},
+    {"Button2", &TForm1::Button2, kButton2},
+    {"Button3", &TForm1::Button3, kButton3},
+    {"Button6", &TForm1::Button6, kButton6},
+    {"Button5", &TForm1::Button5, kButton5},
+    {"Button4", &TForm1::Button4, kButton4},
+    {"StatusBar1", &TForm1::StatusBar1, kStatusBar1},
 };
-
-// In the order that Tab visits them: the list, then Add, Edit, Delete, Save, Read, Clear. The
-// label and the status bar take no focus.
-const Form1Control kForm1Controls[] = {
-    {&TForm1::Label1, {kLabel1, WC_STATICW, SS_LEFT | SS_NOPREFIX, 0, 20, 3, 91, 13}},
-    {&TForm1::PLCList,
-     {kPLCList, WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-      WS_EX_CLIENTEDGE, 8, 20, 435, 111}},
-    {&TForm1::Button1, {kButton1, WC_BUTTONW, kButtonStyle, 0, 8, 135, 83, 25}},
-    {&TForm1::Button2, {kButton2, WC_BUTTONW, kButtonStyle, 0, 189, 135, 83, 25}},
-    {&TForm1::Button3, {kButton3, WC_BUTTONW, kButtonStyle, 0, 360, 135, 83, 25}},
-    {&TForm1::Button4, {kButton4, WC_BUTTONW, kButtonStyle, 0, 8, 232, 435, 26}},
-    {&TForm1::Button5, {kButton5, WC_BUTTONW, kButtonStyle, 0, 8, 200, 435, 25}},
-    {&TForm1::Button6, {kButton6, WC_BUTTONW, kButtonStyle, 0, 8, 167, 435, 26}},
-    // Placed as the layout says rather than along the bottom edge at a height of its own.
-    {&TForm1::StatusBar1,
-     {kStatusBar1, STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE, 0, 0, 265, 450, 19}},
-};
+static_assert(InLayoutOrder(kForm1Handles, kForm1Controls));
 
 void ShowMessage(const char* text) {
     MessageBoxW(Form1.handle, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),
@@ -90,19 +77,8 @@ std::optional<std::uint8_t> SelectedLine() {
 void FormCreate() {
     ClearStations();
     SendMessageW(Form1.PLCList, LB_RESETCONTENT, 0, 0);
-    SetWindowTextW(Form1.handle, Wide(InterfaceText(1)).c_str());
-    SetLabelText(Form1.Label1, Wide(InterfaceText(2)));
-    const std::pair<HWND, int> buttons[] = {
-        {Form1.Button1, 3}, {Form1.Button2, 4}, {Form1.Button3, 5},
-        {Form1.Button4, 8}, {Form1.Button5, 7}, {Form1.Button6, 6},
-    };
-    for (const auto& [button, row] : buttons) {
-        SetWindowTextW(button, Wide(InterfaceText(row)).c_str());
-    }
-    SendMessageW(Form1.StatusBar1, SB_SIMPLE, TRUE, 0);
-    const std::wstring notice = Wide(InterfaceText(9));
-    SendMessageW(Form1.StatusBar1, SB_SETTEXTW, SB_SIMPLEID,
-                 reinterpret_cast<LPARAM>(notice.c_str()));
+    SetWindowTextW(Form1.handle, Wide(InterfaceText(kMainCaptionRow)).c_str());
+    ShowTexts(Form1, kForm1Controls, kForm1Handles);
 }
 
 // The list commands' view of the main window.
@@ -200,18 +176,14 @@ void RegisterFormClass(const wchar_t* name, WNDPROC procedure) {
 
 void CreateForm1() {
     const DWORD style = WS_OVERLAPPED | kFixedFrame;
-    const SIZE frame = FrameSize(style, kFrameExStyle, kClientWidth, kClientHeight);
+    const SIZE frame = FrameSize(style, kFrameExStyle, kForm1Width, kForm1Height);
     Form1.handle =
         CreateWindowExW(kFrameExStyle, kForm1Class, L"", style, CW_USEDEFAULT, CW_USEDEFAULT,
                         frame.cx, frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     RECT workArea{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
     CenterOn(Form1.handle, workArea);
-    for (const Form1Control& control : kForm1Controls) {
-        Form1.*control.field =
-            PlaceControl(Form1.handle, control.layout,
-                         control.field == &TForm1::PLCList ? ListFont() : WindowFont());
-    }
+    PlaceControls(Form1.handle, Form1, kForm1Controls, kForm1Handles, kForm1TabOrder);
     SendMessageW(Form1.PLCList, LB_SETITEMHEIGHT, 0, Scaled(kListItemHeight));
 }
 
