@@ -5,7 +5,13 @@
 #include <QSpinBox>
 #include <QtTest/QTest>
 
+#include "editor_cases.h"
 #include "korvel_fixture.h"
+
+// Failure messages name a case by its name; gtest finds this beside the table's type.
+void PrintTo(const EditorTextCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 namespace {
 
@@ -29,58 +35,27 @@ class EditorTest : public KorvelTest {
     }
 };
 
-struct FallbackCase {
-    const char* name;
-    const char* text;
-    const char* line;
-};
-
-void PrintTo(const FallbackCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class IdFallbackTest : public EditorTest, public ::testing::WithParamInterface<FallbackCase> {};
+class IdFallbackTest : public EditorTest, public ::testing::WithParamInterface<EditorTextCase> {};
 
 TEST_P(IdFallbackTest, StoresTheLowEightBitsOrTheStationsIndex) {
-    EXPECT_EQ(
-        EditThirdStation("IDedit", GetParam().text),
-        QString::fromUtf8(GetParam().line) + " on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC");
+    EXPECT_EQ(EditThirdStation("IDedit", QString::fromUtf8(GetParam().text)),
+              QStringLiteral("PLC ID=%1 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC")
+                  .arg(GetParam().stored));
 }
 
-// The edited station is at index 2: that is the fallback.
-INSTANTIATE_TEST_SUITE_P(Texts, IdFallbackTest,
-                         ::testing::Values(FallbackCase{"Empty", "", "PLC ID=2"},
-                                           FallbackCase{"Letters", "abc", "PLC ID=2"},
-                                           FallbackCase{"DigitsThenLetter", "12a", "PLC ID=2"},
-                                           FallbackCase{"SignAlone", "-", "PLC ID=2"},
-                                           FallbackCase{"TwoSigns", "+-5", "PLC ID=2"},
-                                           FallbackCase{"Blank", " 5", "PLC ID=2"},
-                                           FallbackCase{"Plain", "42", "PLC ID=42"},
-                                           FallbackCase{"PlusSign", "+7", "PLC ID=7"},
-                                           FallbackCase{"LeadingZeros", "007", "PLC ID=7"},
-                                           FallbackCase{"MinusOne", "-1", "PLC ID=255"},
-                                           FallbackCase{"Above255", "300", "PLC ID=44"},
-                                           FallbackCase{"MinusTwoFiftySix", "-256", "PLC ID=0"}),
+INSTANTIATE_TEST_SUITE_P(Texts, IdFallbackTest, ::testing::ValuesIn(kIdCases),
                          [](const auto& row) { return row.param.name; });
 
 class TimeoutFallbackTest : public EditorTest,
-                            public ::testing::WithParamInterface<FallbackCase> {};
+                            public ::testing::WithParamInterface<EditorTextCase> {};
 
 TEST_P(TimeoutFallbackTest, StoresTheLowSixteenBitsOr1000) {
-    EXPECT_EQ(EditThirdStation("TimeOutEdit", GetParam().text),
-              QString::fromUtf8("PLC ID=12 on COM 1-9600-8-None-1-") + GetParam().line +
-                  "-Micrologix@1-BCC");
+    EXPECT_EQ(EditThirdStation("TimeOutEdit", QString::fromUtf8(GetParam().text)),
+              QStringLiteral("PLC ID=12 on COM 1-9600-8-None-1-%1ms-Micrologix@1-BCC")
+                  .arg(GetParam().stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TimeoutFallbackTest,
-                         ::testing::Values(FallbackCase{"Empty", "", "1000ms"},
-                                           FallbackCase{"Exponent", "1e3", "1000ms"},
-                                           FallbackCase{"Zero", "0", "0ms"},
-                                           FallbackCase{"Largest", "65535", "65535ms"},
-                                           FallbackCase{"Above65535", "70000", "4464ms"},
-                                           FallbackCase{"MinusOne", "-1", "65535ms"},
-                                           // The box takes five characters: "123456" is "12345".
-                                           FallbackCase{"SixDigits", "123456", "12345ms"}),
+INSTANTIATE_TEST_SUITE_P(Texts, TimeoutFallbackTest, ::testing::ValuesIn(kTimeoutCases),
                          [](const auto& row) { return row.param.name; });
 
 TEST_F(EditorTest, LoadsEveryControlFromTheStationAtEachOpening) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "ControlIds.h"
+#include "editor_cases.h"
 #include "korvel_windows.h"
 #include "station_list_line.h"
 #include "station_text.h"
@@ -590,7 +591,7 @@ bool CheckWindows(const std::wstring& exe) {
 enum class Open { Add, EditSecond, DoubleClickSecond };
 
 struct EditorCase {
-    const char* name;
+    std::string name;
     bool twoStations;  // the list holds kTwoStations, read from the file, before
     Open open;
     std::vector<Fill> shown;  // what the editor shows on opening
@@ -619,76 +620,82 @@ const std::vector<Fill> kPlc5Shown{
 };
 
 // A station added after kTwoStations with `fill`, confirmed with OK, is listed as `line`.
-EditorCase Third(const char* name, Fill fill, const wchar_t* line) {
-    return {name,
+EditorCase Third(std::string name, Fill fill, std::wstring line) {
+    return {std::move(name),
             true,
             Open::Add,
             {{kIDedit, L"2"}},
             {std::move(fill)},
             Leave::OkButton,
-            {kSlcLine, kPlc5Line, line}};
+            {kSlcLine, kPlc5Line, std::move(line)}};
+}
+
+// The cases of the ID and time-out boxes that the Qt front end's tests run too. The driver sets a
+// box's text whole, past the box's limit on typing: the cases that type key by key are not run.
+void AddTextCases(std::vector<EditorCase>& cases) {
+    for (const EditorTextCase& row : kIdCases) {
+        if (!row.typed) {
+            cases.push_back(Third("ID " + std::string(row.name) + ": " + std::to_string(row.stored),
+                                  {kIDedit, Wide(row.text)},
+                                  L"PLC ID=" + std::to_wstring(row.stored) +
+                                      L" on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"));
+        }
+    }
+    for (const EditorTextCase& row : kTimeoutCases) {
+        if (!row.typed) {
+            cases.push_back(
+                Third("time-out " + std::string(row.name) + ": " + std::to_string(row.stored),
+                      {kTimeOutEdit, Wide(row.text)},
+                      L"PLC ID=2 on COM 1-9600-8-None-1-" + std::to_wstring(row.stored) +
+                          L"ms-Micrologix@1-BCC"));
+        }
+    }
 }
 
 // clang-format off
-const std::vector<EditorCase> kEditorCases = {
-    {"Add, OK without changes: the new station's defaults, node address 1",
-     false, Open::Add, kNewStationShown, {}, Leave::OkButton, {kNewLine}},
-    {"Add, Enter without changes",
-     false, Open::Add, kNewStationShown, {}, Leave::EnterKey, {kNewLine}},
-    {"Add, every field set, OK",
-     false, Open::Add, {}, kEveryField, Leave::OkButton, {kEveryFieldLine}},
-    {"Add, every field set, Enter",
-     false, Open::Add, {}, kEveryField, Leave::EnterKey, {kEveryFieldLine}},
-    {"Add, every field set, Cancel: the list as before",
-     true, Open::Add, {}, kEveryField, Leave::CancelButton, {kSlcLine, kPlc5Line}},
-    {"Add, every field set, Esc: the list as before",
-     true, Open::Add, {}, kEveryField, Leave::EscapeKey, {kSlcLine, kPlc5Line}},
-    {"Add, every field set, the close box: the list as before",
-     true, Open::Add, {}, kEveryField, Leave::CloseBox, {kSlcLine, kPlc5Line}},
-    Third("ID empty: the station's index", {kIDedit, L""},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("ID of letters: the station's index", {kIDedit, L"abc"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("ID with a blank: the station's index", {kIDedit, L" 7"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("ID -1: 255", {kIDedit, L"-1"},
-          L"PLC ID=255 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("ID 300: 44", {kIDedit, L"300"},
-          L"PLC ID=44 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("ID +12: 12", {kIDedit, L"+12"},
-          L"PLC ID=12 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("time-out empty: 1000", {kTimeOutEdit, L""},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("time-out x: 1000", {kTimeOutEdit, L"x"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("time-out 70000: 4464", {kTimeOutEdit, L"70000"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-4464ms-Micrologix@1-BCC"),
-    Third("time-out -1: 65535", {kTimeOutEdit, L"-1"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-65535ms-Micrologix@1-BCC"),
-    Third("node address typed 255", {kPLCAddrEdit, L"255"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@255-BCC"),
-    Third("node address typed 256: stays 1", {kPLCAddrEdit, L"256"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("node address typed 0: stays 1", {kPLCAddrEdit, L"0"},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
-    Third("up-down moved to 300: stops at 255", {kPLCAddrPos, L"", 300},
-          L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@255-BCC"),
-    {"Edit: the station's values, 7 data bits and 2 stop bits; OK keeps them",
-     true, Open::EditSecond, kPlc5Shown, {}, Leave::OkButton, {kSlcLine, kPlc5Line}},
-    {"Edit, every field set, OK",
-     true, Open::EditSecond, {}, kEveryField, Leave::OkButton, {kSlcLine, kEveryFieldLine}},
-    {"Edit, every field set, Enter",
-     true, Open::EditSecond, {}, kEveryField, Leave::EnterKey, {kSlcLine, kEveryFieldLine}},
-    {"Edit, every field set, Cancel: unchanged",
-     true, Open::EditSecond, {}, kEveryField, Leave::CancelButton, {kSlcLine, kPlc5Line}},
-    {"Edit, every field set, Esc: unchanged",
-     true, Open::EditSecond, {}, kEveryField, Leave::EscapeKey, {kSlcLine, kPlc5Line}},
-    {"Edit, every field set, the close box: unchanged",
-     true, Open::EditSecond, {}, kEveryField, Leave::CloseBox, {kSlcLine, kPlc5Line}},
-    {"double click on a line: Edit",
-     true, Open::DoubleClickSecond, kPlc5Shown, kEveryField, Leave::OkButton,
-     {kSlcLine, kEveryFieldLine}},
-};
+const std::vector<EditorCase> kEditorCases = [] {
+    std::vector<EditorCase> cases = {
+        {"Add, OK without changes: the new station's defaults, node address 1",
+         false, Open::Add, kNewStationShown, {}, Leave::OkButton, {kNewLine}},
+        {"Add, Enter without changes",
+         false, Open::Add, kNewStationShown, {}, Leave::EnterKey, {kNewLine}},
+        {"Add, every field set, OK",
+         false, Open::Add, {}, kEveryField, Leave::OkButton, {kEveryFieldLine}},
+        {"Add, every field set, Enter",
+         false, Open::Add, {}, kEveryField, Leave::EnterKey, {kEveryFieldLine}},
+        {"Add, every field set, Cancel: the list as before",
+         true, Open::Add, {}, kEveryField, Leave::CancelButton, {kSlcLine, kPlc5Line}},
+        {"Add, every field set, Esc: the list as before",
+         true, Open::Add, {}, kEveryField, Leave::EscapeKey, {kSlcLine, kPlc5Line}},
+        {"Add, every field set, the close box: the list as before",
+         true, Open::Add, {}, kEveryField, Leave::CloseBox, {kSlcLine, kPlc5Line}},
+        Third("node address typed 255", {kPLCAddrEdit, L"255"},
+              L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@255-BCC"),
+        Third("node address typed 256: stays 1", {kPLCAddrEdit, L"256"},
+              L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
+        Third("node address typed 0: stays 1", {kPLCAddrEdit, L"0"},
+              L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@1-BCC"),
+        Third("up-down moved to 300: stops at 255", {kPLCAddrPos, L"", 300},
+              L"PLC ID=2 on COM 1-9600-8-None-1-1000ms-Micrologix@255-BCC"),
+        {"Edit: the station's values, 7 data bits and 2 stop bits; OK keeps them",
+         true, Open::EditSecond, kPlc5Shown, {}, Leave::OkButton, {kSlcLine, kPlc5Line}},
+        {"Edit, every field set, OK",
+         true, Open::EditSecond, {}, kEveryField, Leave::OkButton, {kSlcLine, kEveryFieldLine}},
+        {"Edit, every field set, Enter",
+         true, Open::EditSecond, {}, kEveryField, Leave::EnterKey, {kSlcLine, kEveryFieldLine}},
+        {"Edit, every field set, Cancel: unchanged",
+         true, Open::EditSecond, {}, kEveryField, Leave::CancelButton, {kSlcLine, kPlc5Line}},
+        {"Edit, every field set, Esc: unchanged",
+         true, Open::EditSecond, {}, kEveryField, Leave::EscapeKey, {kSlcLine, kPlc5Line}},
+        {"Edit, every field set, the close box: unchanged",
+         true, Open::EditSecond, {}, kEveryField, Leave::CloseBox, {kSlcLine, kPlc5Line}},
+        {"double click on a line: Edit",
+         true, Open::DoubleClickSecond, kPlc5Shown, kEveryField, Leave::OkButton,
+         {kSlcLine, kEveryFieldLine}},
+    };
+    AddTextCases(cases);
+    return cases;
+}();
 // clang-format on
 
 void RunEditorCase(const Korvel& korvel, const Folder& folder, const EditorCase& row) {
