@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DataUnit.h"
+#include "FileUnit.h"
+#include "StationList.h"
 #include "own_folder.h"
 #include "station_record.h"
 

@@ -1,15 +1,9 @@
-// The configurator's station list, its interface texts and name tables, and the two routines that
-// write and read the list as "DF1.cfg" in the current folder. All of it lives from program start
-// to exit and is used on the one user-interface thread.
+// The configurator's list state and its interface texts. The list state lives from program start
+// to exit and is used on the one user-interface thread; StationList.h holds its operations.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
-
-#include "FileUnit.h"
-#include "station_record.h"
 
 // One station as the configurator holds it: parity before data bits, stop bits as a count.
 struct StationEntry {
@@ -36,16 +30,6 @@ extern bool addingStation;
 // How the editor dialog was left.
 extern bool dialogConfirmed;
 extern bool dialogCancelled;
-
-// The settings that Add proposes for the entry at `index`.
-StationEntry NewStation(std::uint8_t index);
-// Appends `entry`; the caller makes sure that the list is not full.
-void AppendStation(const StationEntry& entry);
-// Removes the entry at `index`; later entries move up one place, in order.
-void RemoveStation(std::size_t index);
-void ClearStations();
-// True when two entries share a station ID.
-bool HasDuplicateIds();
 
 // The rows of the interface texts, by what shows them.
 enum TextRow : int {
@@ -77,22 +61,8 @@ enum TextRow : int {
 
 // The interface text of `row` (1 to 23), always in the shown language.
 const char* InterfaceText(int row);
-// The line by which the list box shows `entry`.
-std::string StationLine(const StationEntry& entry);
-
 // The application title: the program's name, and the title of its error boxes.
 inline constexpr char kApplicationTitle[] = "Korvel";
 inline constexpr char kNothingToSave[] = "Нет элементов для сохранения!";
 inline constexpr char kDuplicateIds[] = "Обнаружены повторяющиеся ID!";
 inline constexpr char kListFull[] = "Список заполнен: не более 255 ПЛК!";
-
-// The file that Save writes and Read reads, in the current folder.
-inline constexpr char kStationFileName[] = "DF1.cfg";
-
-// Writes the list as "DF1.cfg": into "DF1.cfg.new" beside it first, which then replaces "DF1.cfg"
-// only once it is complete and the "DF1.cfg" it replaces is kept as "DF1.cfg.bak", so that a
-// failure, also one in keeping the copy, leaves the previous "DF1.cfg" as it was.
-FileStatus SaveStationFile();
-// Replaces the list by the stations of "DF1.cfg". A failure on opening the file or on its count
-// byte leaves the list as it was; a failure on a record leaves the records read completely.
-FileStatus ReadStationFile();

@@ -6,6 +6,7 @@
 
 #include "DataUnit.h"
 #include "EditorFields.h"
+#include "StationList.h"
 #include "station_list_line.h"
 
 namespace {

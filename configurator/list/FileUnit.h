@@ -1,6 +1,6 @@
-// The configurator's file steps on the system: reading a file block by block, and what a failed
-// step reports. Writing a file whole is common/station_file_writer.h's, whose results are
-// FileStatus values too.
+// The configurator's file steps: Save and Read of the list as "DF1.cfg" in the current folder,
+// reading a file block by block, and what a failed step reports. Writing a file whole is
+// common/station_file_writer.h's, whose results are FileStatus values too.
 #pragma once
 
 #include <cstddef>
@@ -32,3 +32,14 @@ class InputFile {
   private:
     int fd_ = -1;
 };
+
+// The file that Save writes and Read reads, in the current folder.
+inline constexpr char kStationFileName[] = "DF1.cfg";
+
+// Writes the list as "DF1.cfg": into "DF1.cfg.new" beside it first, which then replaces "DF1.cfg"
+// only once it is complete and the "DF1.cfg" it replaces is kept as "DF1.cfg.bak", so that a
+// failure, also one in keeping the copy, leaves the previous "DF1.cfg" as it was.
+FileStatus SaveStationFile();
+// Replaces the list by the stations of "DF1.cfg". A failure on opening the file or on its count
+// byte leaves the list as it was; a failure on a record leaves the records read completely.
+FileStatus ReadStationFile();

@@ -1,6 +1,7 @@
 #include "ListCommands.h"
 
 #include "DataUnit.h"
+#include "StationList.h"
 
 void AddCommand(const ListWindow& window) {
     // The count byte of "DF1.cfg" holds at most 255 stations: the count must not wrap.

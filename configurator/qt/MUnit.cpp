@@ -11,6 +11,7 @@
 
 #include "AddUnit.h"
 #include "FormStyle.h"
+#include "StationList.h"
 
 namespace {
 

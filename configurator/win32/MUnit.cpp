@@ -12,6 +12,7 @@
 #include "DataUnit.h"
 #include "FormStyle.h"
 #include "ListCommands.h"
+#include "StationList.h"
 
 TForm1 Form1{};
 
