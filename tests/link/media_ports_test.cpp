@@ -116,21 +116,12 @@ TEST_F(MediaLineTest, ABaudCodeOutsideTheTableRunsAt9600) {
     EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600));
 }
 
-// Whether the link module still holds the device: it keeps an exclusive lock on it while open.
-bool DeviceHeld(const PtyLine& line) {
-    if (flock(line.device(), LOCK_EX | LOCK_NB) != 0) {
-        return true;
-    }
-    flock(line.device(), LOCK_UN);
-    return false;
-}
-
 TEST_F(MediaLineTest, AClosedPortPutsNothingOnTheLineAndFailsAfterTheTimeout) {
     ASSERT_EQ(OpenStations(StandardStations()), 0);
     NumberNextRequestAs(0);
-    EXPECT_TRUE(DeviceHeld(line));
+    EXPECT_TRUE(line.DeviceLocked());
     EXPECT_EQ(media->Close(), 0);
-    EXPECT_FALSE(DeviceHeld(line));
+    EXPECT_FALSE(line.DeviceLocked());
     EXPECT_EQ(media->Close(), 0);
     int lineBytes = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -151,9 +142,9 @@ TEST_F(MediaLineTest, CloseMediaLeavesPortsAboveCom32Open) {
     EXPECT_EQ(exchange.result, 0);
     EXPECT_EQ(exchange.after, kLinkAck);
     // Unloading the library closes it.
-    EXPECT_TRUE(DeviceHeld(line));
+    EXPECT_TRUE(line.DeviceLocked());
     media.reset();
-    EXPECT_FALSE(DeviceHeld(line));
+    EXPECT_FALSE(line.DeviceLocked());
 }
 
 TEST_F(MediaLineTest, AMissingPortDoesNotFailTheLoadAndItsRequestsSendNothing) {

@@ -18,6 +18,7 @@
 
 #include "block_check.h"
 #include "child_process.h"
+#include "hex_bytes.h"
 #include "pty_client.h"
 #include "station_folder.h"
 
@@ -26,17 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    std::string text;
-    char piece[4];
-    for (std::uint8_t byte : bytes) {
-        std::snprintf(piece, sizeof piece, "%02X", byte);
-        text += (text.empty() ? "" : " ");
-        text += piece;
-    }
-    return text;
-}
 
 // A station folder with a data file; plcsim links its line as COM1 there.
 class PlcSimLine : public ::testing::Test {
@@ -234,7 +224,7 @@ TEST_F(PlcSimLine, TwoFramesInOneWriteAreBothAnswered) {
     both.insert(both.end(), second.begin(), second.end());
     line.Write(both);
     const std::string expected = std::string(kAnswerN7_5) + " 10 06";
-    EXPECT_EQ(Hex(line.Read(Bytes(expected.c_str()).size())), expected);
+    EXPECT_EQ(Hex(line.Read(Bytes(expected).size())), expected);
     line.Write(Bytes("10 06"));
     EXPECT_EQ(Hex(line.Read(Bytes(kReplyTns1).size())), kReplyTns1);
 }
@@ -611,9 +601,9 @@ TEST_P(PlcSimLinkScript, HostReadsWhatAControllerSends) {
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         const Step& step = script.steps[i];
         if (!step.send.empty()) {
-            line.Write(Bytes(step.send.c_str()));
+            line.Write(Bytes(step.send));
         }
-        const std::vector<std::uint8_t> expected = Bytes(step.expect.c_str());
+        const std::vector<std::uint8_t> expected = Bytes(step.expect);
         ASSERT_EQ(Hex(line.Read(expected.size())), Hex(expected)) << "step " << i + 1;
         const auto elapsed =
             std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();

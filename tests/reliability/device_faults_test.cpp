@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "case_name.h"
-#include "controller_line.h"
 #include "media_fixture.h"
+#include "pty_line.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class DeviceFaultTest : public ::testing::Test {
     }
 
     // A request that `controller` answers in full.
-    void ExpectAnswered(ControllerLine& controller) {
+    void ExpectAnswered(PtyLine& controller) {
         std::thread answering([&] {
             const ByteVector request = ReadBccFrame([&] { return controller.Read(1, 2000ms); });
             if (request.size() >= 17) {
@@ -95,7 +95,7 @@ class DeviceFaultTest : public ::testing::Test {
 };
 
 TEST_F(DeviceFaultTest, FarEndHangingUpMidReplyFailsCleanlyAndReopeningRecovers) {
-    auto first = std::make_unique<ControllerLine>();
+    auto first = std::make_unique<PtyLine>(PtyLine::DeviceEnd::kLinkModules);
     PointCom1At(first->devicePath());
     LoadAndOpen();
     std::thread hangingUp([&] {
@@ -109,7 +109,7 @@ TEST_F(DeviceFaultTest, FarEndHangingUpMidReplyFailsCleanlyAndReopeningRecovers)
     // count that the port layer gives for a write that failed is not judged here.
     ExpectCleanFailure(Sent::kNotJudged);
 
-    ControllerLine second;
+    PtyLine second(PtyLine::DeviceEnd::kLinkModules);
     PointCom1At(second.devicePath());
     EXPECT_EQ(media->Close(), 0);
     ASSERT_EQ(media->Open(), 0);
@@ -117,7 +117,7 @@ TEST_F(DeviceFaultTest, FarEndHangingUpMidReplyFailsCleanlyAndReopeningRecovers)
 }
 
 TEST_F(DeviceFaultTest, APortHeldByAnotherProgramOpensOnceItIsLetGo) {
-    ControllerLine controller;
+    PtyLine controller(PtyLine::DeviceEnd::kLinkModules);
     PointCom1At(controller.devicePath());
     const int other = open(controller.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
@@ -170,7 +170,7 @@ TEST_P(ComLinkTarget, RequestsFailCleanlyUntilTheLinkNamesADevice) {
         EXPECT_TRUE(fs::is_empty(target));
     }
 
-    ControllerLine controller;
+    PtyLine controller(PtyLine::DeviceEnd::kLinkModules);
     PointCom1At(controller.devicePath());
     ASSERT_EQ(media->Open(), 0);
     ExpectAnswered(controller);

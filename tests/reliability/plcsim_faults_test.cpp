@@ -15,6 +15,7 @@
 
 #include "block_check.h"
 #include "child_process.h"
+#include "hex_bytes.h"
 #include "pty_client.h"
 #include "station_folder.h"
 

@@ -4,7 +4,6 @@
 // nothing outside the tables (the sanitizer build watches the last). The shapes that the reader
 // and the driver's tests already cover (cut short, IDs past the driver's table, a second load)
 // are not repeated here.
-#include <sys/file.h>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +32,6 @@ std::vector<std::uint8_t> FileOf(std::uint8_t count, const std::vector<StationRe
     std::vector<std::uint8_t> bytes = StationFileBytes(records);
     bytes[0] = count;
     return bytes;
-}
-
-// Whether the link module holds the device of `line`: it keeps an exclusive lock on it while
-// the port is open.
-bool DeviceHeld(const PtyLine& line) {
-    if (flock(line.device(), LOCK_EX | LOCK_NB) != 0) {
-        return true;
-    }
-    flock(line.device(), LOCK_UN);
-    return false;
 }
 
 // The link module in a station folder whose COM1 and COM2 are pseudo-terminals and whose other
@@ -99,7 +88,7 @@ class LinkFileWithoutStations : public LinkStationFileTest,
 
 TEST_P(LinkFileWithoutStations, FailsTheLoadAndOpensNoPort) {
     EXPECT_EQ(Load(GetParam().file), -1);
-    EXPECT_FALSE(DeviceHeld(com1));
+    EXPECT_FALSE(com1.DeviceLocked());
     EXPECT_EQ(Request(3), std::make_pair(-1, 0));
     EXPECT_TRUE(com1.Read(1, 50ms).empty());
 }
@@ -116,8 +105,8 @@ TEST_F(LinkStationFileTest, RecordsPastTheTablesOpenNoPortAndTakeNoRequest) {
                                      Station(4, kFamilySlc, 255, 1, 0, 0),
                                      Station(6, kFamilySlc, 1, 1, 0, 0)})),
               0);
-    EXPECT_FALSE(DeviceHeld(com1));
-    EXPECT_TRUE(DeviceHeld(com2));
+    EXPECT_FALSE(com1.DeviceLocked());
+    EXPECT_TRUE(com2.DeviceLocked());
     EXPECT_EQ(Request(255), std::make_pair(-1, 0));
     EXPECT_EQ(Request(4), std::make_pair(-1, 0));
     ExpectRequestOnCom2(6, 1);
@@ -127,8 +116,8 @@ TEST_F(LinkStationFileTest, DuplicateIdsOpenEachPortAndTheLaterRecordServes) {
     ASSERT_EQ(Load(StationFileBytes(
                   {Station(5, kFamilySlc, 0, 1, 0, 0), Station(5, kFamilySlc, 1, 2, 0, 0)})),
               0);
-    EXPECT_TRUE(DeviceHeld(com1));
-    EXPECT_TRUE(DeviceHeld(com2));
+    EXPECT_TRUE(com1.DeviceLocked());
+    EXPECT_TRUE(com2.DeviceLocked());
     ExpectRequestOnCom2(5, 2);
 }
 
@@ -136,7 +125,7 @@ TEST_F(LinkStationFileTest, RecordsAfterTheCountAreNotRead) {
     ASSERT_EQ(
         Load(FileOf(1, {Station(5, kFamilySlc, 0, 1, 0, 0), Station(6, kFamilySlc, 1, 1, 0, 0)})),
         0);
-    EXPECT_FALSE(DeviceHeld(com2));
+    EXPECT_FALSE(com2.DeviceLocked());
     EXPECT_EQ(Request(6), std::make_pair(-1, 0));
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -73,19 +72,6 @@ std::vector<std::uint8_t> PtyClient::ReadWaiting() {
     ssize_t got = 0;
     while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
         bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
-}
-
-std::vector<std::uint8_t> Bytes(const char* hex) {
-    std::vector<std::uint8_t> bytes;
-    char* end = nullptr;
-    for (const char* at = hex; *at != '\0'; at = end) {
-        const unsigned long value = std::strtoul(at, &end, 16);
-        if (end == at) {
-            break;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(value));
     }
     return bytes;
 }

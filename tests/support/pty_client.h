@@ -29,6 +29,3 @@ class PtyClient {
   private:
     int fd_;
 };
-
-// "10 02 01" -> {0x10, 0x02, 0x01}
-std::vector<std::uint8_t> Bytes(const char* hex);

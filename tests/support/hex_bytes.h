@@ -1,10 +1,13 @@
-// Byte vectors written as hex pairs separated by spaces, as the tests' worked examples are.
+// Byte vectors written as hex pairs separated by spaces, as the tests' worked examples are, and
+// bytes shown the same way in a failure message.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,4 +33,18 @@ inline ByteVector Bytes(std::string_view hex) {
         at += 2;
     }
     return bytes;
+}
+
+// {0x10, 0x02, 0x01} as "10 02 01", the form Bytes reads.
+inline std::string Hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
 }

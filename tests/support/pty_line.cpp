@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,33 +30,54 @@ void WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-PtyLine::PtyLine() {
+PtyLine::PtyLine(DeviceEnd deviceEnd) {
     controller_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (controller_ < 0 || grantpt(controller_) != 0 || unlockpt(controller_) != 0) {
-        if (controller_ >= 0) {
-            close(controller_);
-        }
+        HangUp();
         throw std::runtime_error("cannot create a pseudo-terminal");
     }
     char name[128];
     if (ptsname_r(controller_, name, sizeof name) != 0) {
-        close(controller_);
+        HangUp();
         throw std::runtime_error("cannot name the pseudo-terminal's device end");
     }
     devicePath_ = name;
+    if (deviceEnd == DeviceEnd::kLinkModules) {
+        return;
+    }
     device_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (device_ < 0) {
-        close(controller_);
+        HangUp();
         throw std::runtime_error("cannot open the pseudo-terminal's device end");
     }
 }
 
 PtyLine::~PtyLine() {
-    close(device_);
-    close(controller_);
+    if (device_ >= 0) {
+        close(device_);
+    }
+    HangUp();
+}
+
+void PtyLine::HangUp() {
+    if (controller_ >= 0) {
+        close(controller_);
+        controller_ = -1;
+    }
+}
+
+bool PtyLine::DeviceLocked() const {
+    if (flock(device_, LOCK_EX | LOCK_NB) != 0) {
+        return true;
+    }
+    flock(device_, LOCK_UN);
+    return false;
 }
 
 std::vector<std::uint8_t> PtyLine::Read(std::size_t count, std::chrono::milliseconds within) const {
+    if (controller_ < 0) {
+        return {};
+    }
     return ReadUpTo(controller_, count, within);
 }
 
