@@ -1,6 +1,5 @@
 #include "host_rig.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <type_traits>
 
-#include "media.h"
 #include "station_text.h"
 
 extern char** environ;
@@ -24,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The largest buffers believed from Open_yyy; the driver reports 1024.
-constexpr int kLargestBuffer = 1 << 16;
 // How long plcsim may take to say it is ready, and to finish printing once told to stop.
 constexpr auto kOutputLimit = std::chrono::seconds(10);
 
@@ -35,18 +30,6 @@ constexpr auto kOutputLimit = std::chrono::seconds(10);
 
 [[noreturn]] void FailErrno(const std::string& what) {
     Fail(what + ": " + std::strerror(errno));
-}
-
-// Binds every export of `exports` in `library`; a missing one fails the rig.
-template <typename Exports>
-void BindAll(void* library, Exports& exports) {
-    BindEach(exports, [library](const char* name, auto& function) {
-        function =
-            reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        if (function == nullptr) {
-            Fail(std::string("a loaded library lacks the export ") + name);
-        }
-    });
 }
 
 }  // namespace
@@ -169,78 +152,4 @@ std::string Simulator::Stop() {
         pid_ = -1;
     }
     return printed_;
-}
-
-HostLibraries::HostLibraries() {
-    driver_ = dlopen("../drevan.so", RTLD_NOW | RTLD_LOCAL);
-    if (driver_ == nullptr) {
-        Fail(std::string("cannot load the driver: ") + dlerror());
-    }
-    BindAll(driver_, driverExports_);
-
-    int linkNumber = -1;
-    char identity[256] = {};
-    int requestSize = 0;
-    int replySize = 0;
-    int third = 0;
-    if (driverExports_.open(linkNumber, identity, requestSize, replySize, third) != 0 ||
-        linkNumber < 0 || linkNumber > 9) {
-        Fail("Open_yyy failed: no sealed link module or no readable ../DF1.cfg");
-    }
-    if (requestSize < kLongestRequestFrame || requestSize > kLargestBuffer ||
-        replySize < kLongestReplyData || replySize > kLargestBuffer) {
-        Fail("Open_yyy reported buffer sizes " + std::to_string(requestSize) + " and " +
-             std::to_string(replySize));
-    }
-    request_.assign(static_cast<std::size_t>(requestSize), 0);
-    reply_.assign(static_cast<std::size_t>(replySize), 0);
-
-    const std::string linkPath = "../media" + std::to_string(linkNumber) + ".so";
-    link_ = dlopen(linkPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (link_ == nullptr) {
-        Fail("cannot load " + linkPath + ": " + dlerror());
-    }
-    BindAll(link_, linkExports_);
-    opened_ = true;
-    if (linkExports_.openMedia(linkArgument_) != 0) {
-        Fail("OpenMedia could not read ../DF1.cfg");
-    }
-}
-
-HostLibraries::~HostLibraries() {
-    if (opened_) {
-        linkExports_.closeMedia(linkArgument_);
-        driverExports_.close();
-    }
-    // Unloaded, so that the next load starts from the libraries' load-time state.
-    if (link_ != nullptr) {
-        dlclose(link_);
-    }
-    if (driver_ != nullptr) {
-        dlclose(driver_);
-    }
-}
-
-bool HostLibraries::RunItem(IA& address, RSDATA& data, Outcome& outcome) {
-    int requestLength = 0;
-    int replySize = 0;
-    if (driverExports_.set(address, requestLength, replySize, &data,
-                           reinterpret_cast<unsigned char*>(request_.data())) != 0 ||
-        requestLength <= 0 || requestLength > static_cast<int>(request_.size())) {
-        return false;
-    }
-    outcome = {};
-    if (linkExports_.writeMedia(linkArgument_, request_.data(), requestLength, outcome.lineBytes) !=
-            0 ||
-        linkExports_.readMedia(linkArgument_, reply_.data(), static_cast<int>(reply_.size()),
-                               outcome.replyCount) != 0) {
-        return false;
-    }
-    int unused = 0;
-    if (driverExports_.check(address, outcome.replyCount, unused, reply_.data()) != 0) {
-        return false;
-    }
-    int third = 0;
-    int sixth = 0;
-    return driverExports_.get(address, outcome.replyCount, third, &data, reply_.data(), sixth) == 0;
 }

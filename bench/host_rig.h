@@ -1,6 +1,6 @@
-// What line_bench runs on: a station folder laid out as the host sees it, plcsim as a child
-// process on a pseudo-terminal linked as the station's COM port, and the two libraries loaded
-// from the folder by their decorated names, as the host loads them.
+// What line_bench runs on: a station folder laid out as the host sees it, and plcsim as a child
+// process on a pseudo-terminal linked as the station's COM port. The host harness (host_calls.h)
+// loads the two libraries from the folder and runs the calling order over them.
 #pragma once
 
 #include <sys/types.h>
@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "export_types.h"
-#include "host.h"
 
 // A temporary folder holding drevan.so and media0.so from `bin`, DF1.cfg, and host/, the host's
 // own folder. Removed with everything in it on destruction.
@@ -53,40 +50,4 @@ class Simulator {
     pid_t pid_ = -1;
     int output_ = -1;
     std::string printed_;
-};
-
-// The host's side of the calling order: the driver and the link module loaded from the current
-// folder's parent and opened, and one item's five steps at a time.
-class HostLibraries {
-  public:
-    // Loads ../drevan.so, Open_yyy, loads the link module that it names, OpenMedia. Throws
-    // std::runtime_error when any of it fails.
-    HostLibraries();
-    ~HostLibraries();
-    HostLibraries(const HostLibraries&) = delete;
-    HostLibraries& operator=(const HostLibraries&) = delete;
-
-    struct Outcome {
-        int lineBytes = 0;   // WriteMedia's count of request bytes on the line
-        int replyCount = 0;  // ReadMedia's count of reply bytes
-    };
-
-    // Set_yyy, WriteMedia, ReadMedia, Check_yyy and Get_yyy for one item; false at the first
-    // step that fails.
-    bool RunItem(IA& address, RSDATA& data, Outcome& outcome);
-
-    // The reply bytes that ReadMedia handed out last.
-    const unsigned char* Reply() const {
-        return reinterpret_cast<const unsigned char*>(reply_.data());
-    }
-
-  private:
-    void* driver_ = nullptr;
-    void* link_ = nullptr;
-    DriverExports driverExports_;
-    LinkExports linkExports_;
-    long linkArgument_ = 0;
-    bool opened_ = false;
-    std::vector<char> request_;
-    std::vector<char> reply_;
 };

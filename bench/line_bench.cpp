@@ -42,7 +42,9 @@
 #include <vector>
 
 #include "data_address.h"
+#include "host_calls.h"
 #include "host_rig.h"
+#include "library_names.h"
 
 namespace fs = std::filesystem;
 
@@ -266,7 +268,13 @@ RunFigures RunOnce(const Options& options, const BenchFolder& folder, const Line
     long switchesEnd = 0;
     std::chrono::steady_clock::time_point wallEnd;
     {
-        HostLibraries host;
+        // The driver from the station folder, as the host loads it.
+        HostCalls host;
+        if (const std::string problem =
+                host.Open(std::string(kStationFolderPrefix) + kDriverStem + kLibrarySuffix);
+            !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
         // The link module counts its TNS from 0 at load, one for every request sent.
         std::uint16_t tns = 0;
         for (std::size_t i = 0; i < kWarmUp + count; ++i, ++tns) {
@@ -279,9 +287,10 @@ RunFigures RunOnce(const Options& options, const BenchFolder& folder, const Line
             data.writeFlag = kind.write ? 1 : 0;
             data.value[0] = static_cast<unsigned char>(kind.value & 0xFF);
             data.value[1] = static_cast<unsigned char>(kind.value >> 8);
-            HostLibraries::Outcome outcome;
+            ItemCalls outcome;
+            Step failed = Step::kSet;
             const auto started = std::chrono::steady_clock::now();
-            const bool good = host.RunItem(item, data, outcome);
+            const bool good = host.RunItem(item, data, outcome, failed);
             const auto ended = std::chrono::steady_clock::now();
             if (!good) {
                 throw std::runtime_error("transaction " + std::to_string(i) + ", " + kind.label +
@@ -292,9 +301,11 @@ RunFigures RunOnce(const Options& options, const BenchFolder& folder, const Line
                 continue;
             }
             timesUs.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
-            const std::size_t reply = kind.write
-                                          ? ReplyLineBytes(tns, nullptr, 0)
-                                          : ReplyLineBytes(tns, host.Reply(), outcome.replyCount);
+            const std::size_t reply =
+                kind.write
+                    ? ReplyLineBytes(tns, nullptr, 0)
+                    : ReplyLineBytes(tns, reinterpret_cast<const unsigned char*>(host.Reply()),
+                                     outcome.replyCount);
             lineBytes.push_back(static_cast<double>(static_cast<std::size_t>(outcome.lineBytes) +
                                                     kLinkAck + reply + kLinkAck));
         }

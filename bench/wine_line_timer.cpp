@@ -1,6 +1,7 @@
 // wine_line_timer: whole transactions through drevan.dll and media0.dll as a Windows host runs
 // them, timed by the performance counter, for scripts/wine_bench.sh. It runs in the host's
-// folder, one level below the station folder, and binds the exports by their g++ names.
+// folder, one level below the station folder; the host harness (host_calls.h) loads the libraries
+// and runs the calling order.
 //
 //   wine_line_timer KIND COUNT
 //
@@ -19,10 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
+#include <string>
 
-#include "export_types.h"
-#include "host.h"
+#include "host_calls.h"
+#include "library_names.h"
 
 namespace {
 
@@ -45,24 +46,6 @@ constexpr int kWarmUp = 5;
 constexpr int kReplyBytesWithoutData = 11;
 constexpr int kLinkAck = 2;
 
-// Binds every export of `exports` in `library`; false, after naming each missing one, when any is.
-template <typename Exports>
-bool BindAll(HMODULE library, Exports& exports) {
-    bool bound = library != nullptr;
-    BindEach(exports, [library, &bound](const char* name, auto& function) {
-        if (library == nullptr) {
-            return;
-        }
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            reinterpret_cast<void*>(GetProcAddress(library, name)));
-        if (function == nullptr) {
-            std::fprintf(stderr, "wine_line_timer: no export %s\n", name);
-            bound = false;
-        }
-    });
-    return bound;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,29 +61,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    DriverExports driver{};
-    if (!BindAll(LoadLibraryA("..\\drevan.dll"), driver)) {
-        std::fprintf(stderr, "wine_line_timer: cannot load ..\\drevan.dll\n");
-        return 1;
-    }
-    int linkNumber = -1;
-    char identity[256] = {};
-    int requestSize = 0;
-    int replySize = 0;
-    int third = 0;
-    if (driver.open(linkNumber, identity, requestSize, replySize, third) != 0 || linkNumber != 0) {
-        std::fprintf(stderr, "wine_line_timer: Open_yyy failed\n");
-        return 1;
-    }
-    LinkExports link{};
-    long unused = 0;
-    if (!BindAll(LoadLibraryA("..\\media0.dll"), link) || link.openMedia(unused) != 0) {
-        std::fprintf(stderr, "wine_line_timer: cannot load ..\\media0.dll or open its stations\n");
+    HostCalls host;
+    const std::string problem =
+        host.Open(std::string(kStationFolderPrefix) + kDriverStem + kLibrarySuffix);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "wine_line_timer: %s\n", problem.c_str());
         return 1;
     }
 
-    static char request[1024];
-    static char reply[1024];
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     for (int i = 0; i < kWarmUp + count; ++i) {
@@ -109,23 +77,15 @@ int main(int argc, char** argv) {
         data.writeFlag = kind->write ? 1 : 0;
         data.value[0] = 0x22;
         data.value[1] = 0x22;
-        int requestLength = 0;
-        int replyLimit = 0;
-        int lineBytes = 0;
-        int replyCount = 0;
-        int sixth = 0;
+        ItemCalls calls;
+        Step failed = Step::kSet;
         LARGE_INTEGER started{};
         LARGE_INTEGER ended{};
         QueryPerformanceCounter(&started);
-        const bool good =
-            driver.set(address, requestLength, replyLimit, &data,
-                       reinterpret_cast<unsigned char*>(request)) == 0 &&
-            requestLength > 0 && requestLength <= static_cast<int>(sizeof request) &&
-            link.writeMedia(unused, request, requestLength, lineBytes) == 0 &&
-            link.readMedia(unused, reply, static_cast<int>(sizeof reply), replyCount) == 0 &&
-            driver.check(address, replyCount, third, reply) == 0 &&
-            driver.get(address, replyCount, third, &data, reply, sixth) == 0;
+        const bool good = host.RunItem(address, data, calls, failed);
         QueryPerformanceCounter(&ended);
+        const int lineBytes = calls.lineBytes;
+        const int replyCount = calls.replyCount;
         const int doubled = lineBytes - kind->requestBytes;
         if (!good || doubled < 0 || doubled > 2) {
             std::fprintf(stderr, "wine_line_timer: transaction %d failed (%d bytes on the line)\n",
@@ -140,7 +100,6 @@ int main(int argc, char** argv) {
                                     static_cast<double>(frequency.QuadPart);
         std::printf("%.1f %d\n", microseconds, lineBytes + kLinkAck + replyBytes + kLinkAck);
     }
-    link.closeMedia(unused);
-    driver.close();
+    host.Close();
     return 0;
 }

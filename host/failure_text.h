@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "host_calls.h"
 #include "media_diagnostics.h"
 #include "station_record.h"
 
-// The host's steps of one item, in order.
-enum class Step { kSet, kWriteMedia, kReadMedia, kCheck, kGet };
+// The host's steps of one item (Step, host_calls.h), by name.
 const char* StepName(Step step);
 
 // "failed at WriteMedia: " and the reason.
@@ -24,9 +24,6 @@ std::string FamilyName(std::uint8_t plcFamily);
 // Whether a WriteMedia that failed after `elapsedMs` waited out the time-out of `timeoutMs`: for
 // a link module that keeps no diagnostic record, the only sign that no controller answered.
 bool WaitedOutTheTimeOut(long elapsedMs, unsigned timeoutMs);
-
-// WriteMedia's byte count when it left the count as the host set it.
-inline constexpr int kNotWritten = -1;
 
 // What the host knows of a WriteMedia that failed.
 struct FailedWrite {

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <filesystem>
-#include <type_traits>
 
 #include "library_names.h"
 #include "line_view.h"
@@ -14,25 +12,6 @@
 #include "station_text.h"
 
 namespace {
-
-// The buffers must hold the longest RequestFrame and the most reply bytes that ReadMedia writes;
-// larger reports than this are not believed.
-constexpr int kLargestBuffer = 1 << 20;
-
-// Binds every export of `exports` in the library `handle`: nullptr when each was bound, else the
-// first name that the library lacks.
-template <typename Exports>
-const char* BindAll(void* handle, Exports& exports) {
-    const char* missing = nullptr;
-    BindEach(exports, [handle, &missing](const char* name, auto& function) {
-        function =
-            reinterpret_cast<std::remove_reference_t<decltype(function)>>(FindExport(handle, name));
-        if (function == nullptr && missing == nullptr) {
-            missing = name;
-        }
-    });
-    return missing;
-}
 
 std::string Hex(const char* bytes, int count) {
     std::string text;
@@ -60,19 +39,6 @@ std::string StationFile() {
     return kStationFilePath;
 }
 
-// The link module's file for `number`: "media0.so".
-std::string LinkModuleName(int number) {
-    return kLinkModuleStem + std::to_string(number) + kLibrarySuffix;
-}
-
-// A library's file as a whole path from the current folder, the host's: loaded by that path alone,
-// it is the file that the driver checked, whatever folder df1host's own program is in.
-std::string WholePath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path whole = std::filesystem::absolute(path, error);
-    return error ? path : whole.lexically_normal().string();
-}
-
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
@@ -81,13 +47,8 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 HostSession::~HostSession() {
+    // Closed while the session can still say so; the calls unload both libraries after.
     Close();
-    if (linkHandle_ != nullptr) {
-        UnloadLibrary(linkHandle_);
-    }
-    if (driverHandle_ != nullptr) {
-        UnloadLibrary(driverHandle_);
-    }
 }
 
 void HostSession::Say(const char* format, ...) {
@@ -102,73 +63,46 @@ void HostSession::Say(const char* format, ...) {
     std::fflush(steps_);
 }
 
-std::string HostSession::Open(const std::string& driverFile) {
-    const std::string driverPath = WholePath(driverFile);
-    std::string loadError;
-    driverHandle_ = LoadLibraryFile(driverPath, loadError);
-    if (driverHandle_ == nullptr) {
-        return "cannot load the driver " + driverPath + ": " + loadError;
-    }
-    Say("driver %s loaded", driverPath.c_str());
-    if (const char* missing = BindAll(driverHandle_, driver_)) {
-        return "the driver " + driverPath + " lacks the export " + missing;
-    }
+void HostSession::DriverLoaded(const Opening& opening) {
+    Say("driver %s loaded", opening.driverPath.c_str());
+}
 
-    char identity[256] = {};
-    int sizeA = 0;
-    int sizeB = 0;
-    int sizeC = 0;
-    const int opened = driver_.open(linkModuleNumber_, identity, sizeA, sizeB, sizeC);
-    identity[sizeof identity - 1] = '\0';
-    Say("Open_yyy = %d: identity \"%s\", link module %d, numbers %d %d %d", opened, identity,
-        linkModuleNumber_, sizeA, sizeB, sizeC);
-    std::vector<ModuleLook> looks;
-    if (steps_ != nullptr || linkModuleNumber_ < 0) {
-        looks = LookAtLinkModules(kLinkModuleFolder);
-        for (const std::string& line : LookLines(looks, kLinkModuleFolder)) {
+void HostSession::DriverOpened(const Opening& opening) {
+    Say("Open_yyy = %d: identity \"%s\", link module %d, numbers %d %d %d", opening.opened,
+        opening.identity, opening.linkModuleNumber, opening.requestSize, opening.replySize,
+        opening.fifth);
+    if (steps_ != nullptr || opening.linkModuleNumber < 0) {
+        looks_ = LookAtLinkModules(kLinkModuleFolder);
+        for (const std::string& line : LookLines(looks_, kLinkModuleFolder)) {
             Say("%s", line.c_str());
         }
     }
-    if (opened != 0) {
-        if (linkModuleNumber_ < 0) {
-            return NoModuleAccepted(looks, kLinkModuleFolder, StationFile());
-        }
-        return "the driver accepted " + LinkModuleName(linkModuleNumber_) + " but could not read " +
-               StationFile() + ": it is missing, empty, counts no station or is cut short";
-    }
-    if (linkModuleNumber_ > 9) {
-        return "the driver reported the link module number " + std::to_string(linkModuleNumber_) +
-               ": expected a digit 0 to 9";
-    }
-    if (sizeA < kLongestRequestFrame || sizeA > kLargestBuffer || sizeB < kLongestReplyData ||
-        sizeB > kLargestBuffer) {
-        return "the driver reported buffer sizes " + std::to_string(sizeA) + " and " +
-               std::to_string(sizeB) + ": expected room for " +
-               std::to_string(kLongestRequestFrame) + " request bytes and " +
-               std::to_string(kLongestReplyData) + " reply bytes";
-    }
-    requestBuffer_.assign(static_cast<std::size_t>(sizeA), 0);
-    replyBuffer_.assign(static_cast<std::size_t>(sizeB), 0);
+    noModuleAccepted_ = opening.opened != 0 && opening.linkModuleNumber < 0;
+}
 
-    const std::string linkPath =
-        WholePath(kStationFolderPrefix + LinkModuleName(linkModuleNumber_));
-    linkHandle_ = LoadLibraryFile(linkPath, loadError);
-    if (linkHandle_ == nullptr) {
-        return "cannot load the link module " + linkPath + ": " + loadError;
-    }
-    Say("link module %s loaded", linkPath.c_str());
-    if (const char* missing = BindAll(linkHandle_, link_)) {
-        return "the link module " + linkPath + " lacks the export " + missing;
-    }
+void HostSession::LinkModuleLoaded(const Opening& opening) {
+    Say("link module %s loaded", opening.linkPath.c_str());
     readDiagnostics_ = reinterpret_cast<ReadMediaDiagnosticsExport>(
-        FindExport(linkHandle_, export_name::kReadMediaDiagnostics));
-    const int mediaOpened = link_.openMedia(linkArgument_);
-    Say("OpenMedia = %d", mediaOpened);
-    open_ = true;
-    if (mediaOpened != 0) {
-        return "the link module could not read " + StationFile();
-    }
+        FindExport(calls_.LinkModule(), export_name::kReadMediaDiagnostics));
+}
 
+void HostSession::MediaOpened(const Opening& opening) {
+    Say("OpenMedia = %d", opening.mediaOpened);
+}
+
+void HostSession::Closed(int closeMedia, int closeYyy) {
+    Say("CloseMedia = %d", closeMedia);
+    Say("Close_yyy = %d", closeYyy);
+}
+
+std::string HostSession::Open(const std::string& driverFile) {
+    std::string problem = calls_.Open(driverFile);
+    if (noModuleAccepted_) {
+        return NoModuleAccepted(looks_, kLinkModuleFolder, StationFile());
+    }
+    if (!problem.empty()) {
+        return problem;
+    }
     if (const auto records = ReadStationRecords(StationFile())) {
         for (const StationRecord& record : *records.value) {
             stations_[record.stationId] = record;
@@ -178,12 +112,7 @@ std::string HostSession::Open(const std::string& driverFile) {
 }
 
 void HostSession::Close() {
-    if (!open_) {
-        return;
-    }
-    open_ = false;
-    Say("CloseMedia = %d", link_.closeMedia(linkArgument_));
-    Say("Close_yyy = %d", driver_.close());
+    calls_.Close();
 }
 
 std::optional<StationRecord> HostSession::StationInFile(std::uint8_t station) const {
@@ -198,8 +127,8 @@ FrameExchange HostSession::Exchange(const std::vector<char>& requestFrame) {
     FrameExchange exchange;
     std::vector<char> request = requestFrame;
     const auto started = std::chrono::steady_clock::now();
-    exchange.written = link_.writeMedia(linkArgument_, request.data(),
-                                        static_cast<int>(request.size()), exchange.lineBytes);
+    exchange.written =
+        calls_.WriteMedia(request.data(), static_cast<int>(request.size()), exchange.lineBytes);
     exchange.elapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started)
                                                .count());
@@ -209,13 +138,12 @@ FrameExchange HostSession::Exchange(const std::vector<char>& requestFrame) {
         return exchange;
     }
     int replyCount = 0;
-    exchange.read = link_.readMedia(linkArgument_, replyBuffer_.data(),
-                                    static_cast<int>(replyBuffer_.size()), replyCount);
-    const bool countFits = replyCount >= 0 && replyCount <= kLongestReplyData;
+    exchange.read = calls_.ReadMedia(replyCount);
+    const bool countFits = ReplyCountFits(replyCount);
     Say("  ReadMedia = %d: count %d: %s", exchange.read, replyCount,
-        countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
+        countFits ? Hex(calls_.Reply(), replyCount).c_str() : "");
     if (exchange.read == 0 && countFits) {
-        exchange.reply.assign(replyBuffer_.begin(), replyBuffer_.begin() + replyCount);
+        exchange.reply.assign(calls_.Reply(), calls_.Reply() + replyCount);
     } else if (exchange.read == 0) {
         exchange.read = -1;
     }
@@ -230,8 +158,9 @@ const MediaDiagnostics* HostSession::Diagnostics() {
         diagnostics_ = std::make_unique<MediaDiagnostics>();
     }
     int copied = 0;
-    const int result = readDiagnostics_(linkArgument_, reinterpret_cast<char*>(diagnostics_.get()),
-                                        static_cast<int>(sizeof(MediaDiagnostics)), copied);
+    const int result =
+        readDiagnostics_(calls_.LinkArgument(), reinterpret_cast<char*>(diagnostics_.get()),
+                         static_cast<int>(sizeof(MediaDiagnostics)), copied);
     if (result != 0 || copied != static_cast<int>(sizeof(MediaDiagnostics)) ||
         diagnostics_->version != kMediaDiagnosticsVersion ||
         diagnostics_->size != sizeof(MediaDiagnostics)) {
@@ -240,9 +169,71 @@ const MediaDiagnostics* HostSession::Diagnostics() {
     return diagnostics_.get();
 }
 
+void HostSession::StepRan(Step step, const ItemCalls& calls) {
+    Running& running = running_;
+    ItemOutcome& outcome = *running.outcome;
+    switch (step) {
+        case Step::kSet: {
+            const bool lengthFits =
+                calls.requestLength > 0 && calls.requestLength <= calls_.opening().requestSize;
+            Say("%s station %u: Set_yyy = %d: request length %d, reply size %d: %s",
+                running.name.c_str(), running.item->station, calls.set, calls.requestLength,
+                calls.replySize,
+                lengthFits ? RequestText(calls_.Request(), calls.requestLength).c_str() : "");
+            break;
+        }
+        case Step::kWriteMedia: {
+            Say("  WriteMedia = %d: %d bytes on the line, %ld ms", calls.written, calls.lineBytes,
+                calls.writeMs);
+            outcome.lineBytes = calls.lineBytes;
+            running.record = StationInFile(running.item->station);
+            const MediaDiagnostics* diagnostics = Diagnostics();
+            running.transaction = diagnostics != nullptr ? &diagnostics->last : nullptr;
+            const MediaTransaction* transaction = running.transaction;
+            if (transaction != nullptr) {
+                outcome.recorded = true;
+                outcome.linkOutcome = transaction->outcome;
+                if (transaction->outcome == MediaOutcome::kReplyStatus) {
+                    outcome.sts = transaction->sts;
+                    outcome.hasExtSts = transaction->hasExtSts != 0;
+                    outcome.extSts = transaction->extSts;
+                }
+                if (transaction->comIndex < kMediaPortRecords) {
+                    running.port = &diagnostics->ports[transaction->comIndex];
+                    outcome.hasPort = true;
+                    outcome.comIndex = transaction->comIndex;
+                    outcome.counters = running.port->counters;
+                }
+                if (steps_ != nullptr && running.record) {
+                    for (const std::string& line : LineViewLines(*transaction, *running.record)) {
+                        Say("%s", line.c_str());
+                    }
+                }
+            }
+            break;
+        }
+        case Step::kReadMedia:
+            Say("  ReadMedia = %d: count %d: %s", calls.read, calls.replyCount,
+                ReplyCountFits(calls.replyCount) ? Hex(calls_.Reply(), calls.replyCount).c_str()
+                                                 : "");
+            break;
+        case Step::kCheck:
+            Say("  Check_yyy = %d", calls.checked);
+            break;
+        case Step::kGet:
+            Say("  Get_yyy = %d: value bytes %02X %02X", calls.got, running.data->value[0],
+                running.data->value[1]);
+            break;
+    }
+}
+
 ItemOutcome HostSession::Run(const Item& item) {
     ItemOutcome outcome;
-    const std::string name = FormatDataAddress(item.address);
+    running_ = Running{};
+    running_.item = &item;
+    running_.name = FormatDataAddress(item.address);
+    running_.outcome = &outcome;
+    const std::string& name = running_.name;
     IA address{item.station,
                item.address.fileType,
                item.address.subElement,
@@ -253,114 +244,66 @@ ItemOutcome HostSession::Run(const Item& item) {
     data.writeFlag = item.write ? 1 : 0;
     data.value[0] = static_cast<unsigned char>(item.value & 0xFF);
     data.value[1] = static_cast<unsigned char>(item.value >> 8);
-    std::fill(requestBuffer_.begin(), requestBuffer_.end(), 0);
+    running_.data = &data;
 
     const auto begun = std::chrono::steady_clock::now();
-    const auto fail = [&](Step step, std::string why) {
-        outcome.failedStep = step;
-        outcome.failure = StepFailure(step, why);
-        outcome.reason = std::move(why);
-        outcome.milliseconds = MillisecondsSince(begun);
-        return outcome;
-    };
-
-    int requestLength = 0;
-    int replySize = 0;
-    const int set = driver_.set(address, requestLength, replySize, &data,
-                                reinterpret_cast<unsigned char*>(requestBuffer_.data()));
-    const bool lengthFits =
-        requestLength > 0 && requestLength <= static_cast<int>(requestBuffer_.size());
-    Say("%s station %u: Set_yyy = %d: request length %d, reply size %d: %s", name.c_str(),
-        item.station, set, requestLength, replySize,
-        lengthFits ? RequestText(requestBuffer_.data(), requestLength).c_str() : "");
-    if (set != 0 || !lengthFits) {
-        return fail(Step::kSet, SetFailure(set, requestLength));
+    ItemCalls calls;
+    Step failed = Step::kSet;
+    const bool good = calls_.RunItem(address, data, calls, failed);
+    if (failed == Step::kGet) {
+        outcome.value = static_cast<std::uint16_t>(data.value[0] | (data.value[1] << 8));
     }
-
-    int lineBytes = kNotWritten;
-    const auto started = std::chrono::steady_clock::now();
-    const int written =
-        link_.writeMedia(linkArgument_, requestBuffer_.data(), requestLength, lineBytes);
-    const long elapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::steady_clock::now() - started)
-                                                 .count());
-    Say("  WriteMedia = %d: %d bytes on the line, %ld ms", written, lineBytes, elapsedMs);
-    outcome.lineBytes = lineBytes;
-    const auto record = StationInFile(item.station);
-    const MediaDiagnostics* diagnostics = Diagnostics();
-    const MediaTransaction* transaction = diagnostics != nullptr ? &diagnostics->last : nullptr;
-    const MediaPortRecord* port = nullptr;
-    if (transaction != nullptr) {
-        outcome.recorded = true;
-        outcome.linkOutcome = transaction->outcome;
-        if (transaction->outcome == MediaOutcome::kReplyStatus) {
-            outcome.sts = transaction->sts;
-            outcome.hasExtSts = transaction->hasExtSts != 0;
-            outcome.extSts = transaction->extSts;
-        }
-        if (transaction->comIndex < kMediaPortRecords) {
-            port = &diagnostics->ports[transaction->comIndex];
-            outcome.hasPort = true;
-            outcome.comIndex = transaction->comIndex;
-            outcome.counters = port->counters;
-        }
-        if (steps_ != nullptr && record) {
-            for (const std::string& line : LineViewLines(*transaction, *record)) {
-                Say("%s", line.c_str());
-            }
-        }
-    }
-    if (written != 0) {
-        // With a record, silence is its own outcome; without one, only the time tells.
-        outcome.unanswered =
-            transaction != nullptr
-                ? transaction->outcome == MediaOutcome::kSilence
-                : lineBytes > 0 && record && WaitedOutTheTimeOut(elapsedMs, record->timeoutMs);
-        const FailedWrite failed{
-            .address = name,
-            .station = item.station,
-            .write = item.write,
-            .frameStation = static_cast<std::uint8_t>(requestBuffer_[kRequestStationOffset]),
-            .lineBytes = lineBytes,
-            .elapsedMs = elapsedMs,
-            .record = record,
-            .transaction = transaction,
-            .port = port,
-        };
-        return fail(Step::kWriteMedia,
-                    WriteMediaFailure(failed, StationFile(), PortNote, SystemErrorText));
-    }
-
-    int replyCount = 0;
-    const int read = link_.readMedia(linkArgument_, replyBuffer_.data(),
-                                     static_cast<int>(replyBuffer_.size()), replyCount);
-    const bool countFits = replyCount >= 0 && replyCount <= kLongestReplyData;
-    Say("  ReadMedia = %d: count %d: %s", read, replyCount,
-        countFits ? Hex(replyBuffer_.data(), replyCount).c_str() : "");
-    if (read != 0 || !countFits) {
-        return fail(Step::kReadMedia, ReadMediaFailure(read, replyCount));
-    }
-
-    int ignored = 0;
-    const int checked = driver_.check(address, replyCount, ignored, replyBuffer_.data());
-    Say("  Check_yyy = %d", checked);
-    if (checked != 0) {
-        const auto status = static_cast<std::uint8_t>(replyBuffer_[0]);
-        return fail(Step::kCheck, CheckFailure(name, item.write, replyCount, status));
-    }
-
-    int third = 0;
-    int sixth = 0;
-    const int got = driver_.get(address, replyCount, third, &data, replyBuffer_.data(), sixth);
-    outcome.value = static_cast<std::uint16_t>(data.value[0] | (data.value[1] << 8));
-    Say("  Get_yyy = %d: value bytes %02X %02X", got, data.value[0], data.value[1]);
-    if (got != 0) {
-        return fail(Step::kGet, GetFailure(name));
-    }
-    if (item.write) {
-        outcome.value = item.value;
-    }
-    outcome.good = true;
     outcome.milliseconds = MillisecondsSince(begun);
+    if (good) {
+        running_ = Running{};
+        if (item.write) {
+            outcome.value = item.value;
+        }
+        outcome.good = true;
+        return outcome;
+    }
+
+    std::string why;
+    switch (failed) {
+        case Step::kSet:
+            why = SetFailure(calls.set, calls.requestLength);
+            break;
+        case Step::kWriteMedia: {
+            // With a record, silence is its own outcome; without one, only the time tells.
+            const MediaTransaction* transaction = running_.transaction;
+            const auto& record = running_.record;
+            outcome.unanswered = transaction != nullptr
+                                     ? transaction->outcome == MediaOutcome::kSilence
+                                     : calls.lineBytes > 0 && record &&
+                                           WaitedOutTheTimeOut(calls.writeMs, record->timeoutMs);
+            const FailedWrite failedWrite{
+                .address = name,
+                .station = item.station,
+                .write = item.write,
+                .frameStation = static_cast<std::uint8_t>(calls_.Request()[kRequestStationOffset]),
+                .lineBytes = calls.lineBytes,
+                .elapsedMs = calls.writeMs,
+                .record = record,
+                .transaction = transaction,
+                .port = running_.port,
+            };
+            why = WriteMediaFailure(failedWrite, StationFile(), PortNote, SystemErrorText);
+            break;
+        }
+        case Step::kReadMedia:
+            why = ReadMediaFailure(calls.read, calls.replyCount);
+            break;
+        case Step::kCheck:
+            why = CheckFailure(name, item.write, calls.replyCount,
+                               static_cast<std::uint8_t>(calls_.Reply()[0]));
+            break;
+        case Step::kGet:
+            why = GetFailure(name);
+            break;
+    }
+    outcome.failedStep = failed;
+    outcome.failure = StepFailure(failed, why);
+    outcome.reason = std::move(why);
+    running_ = Running{};
     return outcome;
 }

@@ -1,7 +1,6 @@
-// The host's part of the calling order over the driver and the link module: load the driver,
-// Open_yyy, load the link module with the digit reported, OpenMedia; for each item Set_yyy,
-// WriteMedia, ReadMedia, Check_yyy, Get_yyy, one item at a time; CloseMedia and Close_yyy at the
-// end. The session owns every buffer it hands to the libraries, sized as Open_yyy reports.
+// df1host's session over the driver and the link module: the host's calling order as the host
+// harness runs it (host_calls.h), with a line for every call and its results, the link module's
+// diagnostic record, and df1host's account of an item that fails.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include "export_types.h"
 #include "failure_text.h"
 #include "host.h"
+#include "host_calls.h"
+#include "link_module_report.h"
 #include "media_diagnostics.h"
 #include "station_record.h"
 
@@ -60,11 +61,11 @@ struct FrameExchange {
     std::vector<std::uint8_t> reply;  // what ReadMedia handed out
 };
 
-class HostSession {
+class HostSession : private CallWatcher {
   public:
     // `steps`, when given, receives one line for every call and its results.
     explicit HostSession(std::FILE* steps) : steps_(steps) {}
-    ~HostSession();
+    ~HostSession() override;
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
@@ -93,20 +94,34 @@ class HostSession {
     void Close();
 
   private:
+    // What the item that runs now has seen, for the lines and the outcome.
+    struct Running {
+        const Item* item = nullptr;
+        std::string name;  // its address as df1host writes it
+        ItemOutcome* outcome = nullptr;
+        const RSDATA* data = nullptr;
+        std::optional<StationRecord> record;
+        const MediaTransaction* transaction = nullptr;
+        const MediaPortRecord* port = nullptr;
+    };
+
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    void DriverLoaded(const Opening& opening) override;
+    void DriverOpened(const Opening& opening) override;
+    void LinkModuleLoaded(const Opening& opening) override;
+    void MediaOpened(const Opening& opening) override;
+    void StepRan(Step step, const ItemCalls& calls) override;
+    void Closed(int closeMedia, int closeYyy) override;
+
     std::FILE* steps_;
-    void* driverHandle_ = nullptr;
-    void* linkHandle_ = nullptr;
-    DriverExports driver_;
-    LinkExports link_;
+    HostCalls calls_{this};
     ReadMediaDiagnosticsExport readDiagnostics_ = nullptr;  // nullptr when not exported
     std::unique_ptr<MediaDiagnostics> diagnostics_;
-    long linkArgument_ = 0;  // the link module's first argument, which it never reads
-    bool open_ = false;
-    int linkModuleNumber_ = -1;
-    std::vector<char> requestBuffer_;
-    std::vector<char> replyBuffer_;
+    // What the link-module search found, when Open_yyy accepted none.
+    std::vector<ModuleLook> looks_;
+    bool noModuleAccepted_ = false;
+    Running running_;
     // The stations of "../DF1.cfg" as the libraries read it, for the messages only.
     std::map<std::uint8_t, StationRecord> stations_;
 };

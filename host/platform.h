@@ -9,17 +9,10 @@
 // The folder above the current folder as a path prefix (kStationFolderPrefix) and the libraries'
 // file names, as the libraries name them.
 #include "library_names.h"
+// Loading a library and finding its exports, as the host harness does it.
+#include "library_loading.h"
 
 extern const char kPathSeparator;
-
-// Loads the library at `path`, a whole path, from that file alone; nullptr when it cannot, with
-// the platform's reason in `error`.
-void* LoadLibraryFile(const std::string& path, std::string& error);
-
-// The export of `library` under the decorated name `name`; nullptr when there is none.
-void* FindExport(void* library, const char* name);
-
-void UnloadLibrary(void* library);
 
 // Makes `folder` the current folder; false with the platform's reason in `error`.
 bool EnterFolder(const std::string& folder, std::string& error);

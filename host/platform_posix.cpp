@@ -1,6 +1,5 @@
 #include "platform.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -15,22 +14,6 @@
 #include "detect_plan.h"
 
 const char kPathSeparator = '/';
-
-void* LoadLibraryFile(const std::string& path, std::string& error) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        error = dlerror();
-    }
-    return library;
-}
-
-void* FindExport(void* library, const char* name) {
-    return dlsym(library, name);
-}
-
-void UnloadLibrary(void* library) {
-    dlclose(library);
-}
 
 bool EnterFolder(const std::string& folder, std::string& error) {
     if (chdir(folder.c_str()) != 0) {

@@ -14,23 +14,8 @@ const char kPathSeparator = '\\';
 
 namespace {
 
-// The system's text for `code`, without its line end; the code when it has none.
-std::string ErrorCodeText(DWORD code) {
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.')) {
-        --length;
-    }
-    if (length == 0) {
-        return "error " + std::to_string(code);
-    }
-    return std::string(text, length) + " (error " + std::to_string(code) + ")";
-}
-
 std::string LastErrorText() {
-    return ErrorCodeText(GetLastError());
+    return WindowsErrorText(GetLastError());
 }
 
 }  // namespace
@@ -44,32 +29,6 @@ std::string SystemErrorText(int error) {
         return "error " + std::to_string(error);
     }
     return std::string(text, length);
-}
-
-// Loaded from `path` alone, a whole path: LoadLibrary would take even a path with folders in it
-// through the search order, the program's own folder first, and load a file of the same name
-// there. The library's own imports are looked for beside it and in the system folder only.
-void* LoadLibraryFile(const std::string& path, std::string& error) {
-    HMODULE library = LoadLibraryExA(
-        path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (library == nullptr) {
-        const DWORD code = GetLastError();
-        error = ErrorCodeText(code);
-        if (code == ERROR_BAD_EXE_FORMAT) {
-            error += sizeof(void*) == 8
-                         ? ": this df1host.exe is 64-bit and loads only 64-bit libraries"
-                         : ": this df1host.exe is 32-bit and loads only 32-bit libraries";
-        }
-    }
-    return reinterpret_cast<void*>(library);
-}
-
-void* FindExport(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
-void UnloadLibrary(void* library) {
-    FreeLibrary(static_cast<HMODULE>(library));
 }
 
 bool EnterFolder(const std::string& folder, std::string& error) {

@@ -12,8 +12,9 @@
 #
 #   bash scripts/wine_bench.sh [--bin DIR] [--runs N] [--count N] [--baud RATE] [--report FILE]
 #
-#   --bin DIR     a Windows build's bin folder (drevan.dll, media0.dll, df1host.exe) to time
-#                 instead; default: a 64-bit build with the coarse timer in build-win64-coarse
+#   --bin DIR     a Windows build's bin folder (drevan.dll, media0.dll, df1host.exe,
+#                 wine_line_timer.exe) to time instead; default: a 64-bit build with the coarse
+#                 timer in build-win64-coarse
 #   --runs N      runs of each kind of transaction (default 5)
 #   --count N     transactions timed in a run (default 60)
 #   --baud RATE   plcsim's pace (default 19200)
@@ -74,7 +75,8 @@ if [[ -z $bin ]]; then
   quiet coarse.log cmake -S . -B build-win64-coarse \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DDF1_COARSE_TIMER=ON
-  quiet coarse.log cmake --build build-win64-coarse -j 2 --target drevan media0 df1host
+  quiet coarse.log cmake --build build-win64-coarse -j 2 --target drevan media0 df1host \
+    wine_line_timer
   bin=$(realpath build-win64-coarse/bin)
 fi
 plcsim=${PLCSIM:-}
@@ -88,9 +90,8 @@ plcsim=$(realpath "$plcsim")
 source tests/windows/wine.sh
 use_wine x86_64 || fail "no 64-bit Wine (wine64 and its wineserver) was found"
 prepare_prefix COM1 || exit 1
-timer=$wine_dir/wine_line_timer.exe
-quiet timer.log x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion \
-  -static -Iinclude bench/wine_line_timer.cpp -o "$timer"
+timer=$bin/wine_line_timer.exe
+[[ -f $timer ]] || fail "$bin holds no wine_line_timer.exe: build the target wine_line_timer there"
 
 station=$wine_dir/station
 mkdir -p "$station/host"
