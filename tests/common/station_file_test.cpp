@@ -28,7 +28,7 @@ void RecordStep(const StationRecord& record) {
     stepped.push_back(record);
 }
 
-class StationFileTest : public ::testing::Test {
+class StationFileReaderTest : public ::testing::Test {
   protected:
     void SetUp() override { stepped.clear(); }
 
@@ -49,7 +49,7 @@ bool Same(const StationRecord& a, const StationRecord& b) {
     return std::memcmp(x, y, sizeof x) == 0;
 }
 
-TEST_F(StationFileTest, RecordBytesLoadUnchangedInFileOrder) {
+TEST_F(StationFileReaderTest, RecordBytesLoadUnchangedInFileOrder) {
     // ID 4, COM3, 19200, 8 data bits, even parity, two stop bits, time-out 0x0A0D (bytes 13 10),
     // node 26, PLC-5, CRC: values a text-mode reader would mangle.
     const std::vector<std::uint8_t> file = {1, 4, 2, 6, 8, 2, 2, 0x0D, 0x0A, 26, 2, 1};
@@ -69,7 +69,7 @@ TEST_F(StationFileTest, RecordBytesLoadUnchangedInFileOrder) {
     EXPECT_EQ(std::count(std::begin(table.filled), std::end(table.filled), true), 1);
 }
 
-TEST_F(StationFileTest, MissingFileFails) {
+TEST_F(StationFileReaderTest, MissingFileFails) {
     EXPECT_EQ(LoadStationFile("../DF1.cfg", table.view(), RecordStep), -1);
     EXPECT_TRUE(stepped.empty());
 }
@@ -83,7 +83,7 @@ struct ShapeCase {
     friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class StationFileShapes : public StationFileTest,
+class StationFileShapes : public StationFileReaderTest,
                           public ::testing::WithParamInterface<ShapeCase> {};
 
 TEST_P(StationFileShapes, LoadsWhatTheCountAndLengthAllow) {
@@ -130,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                   std::vector<std::uint8_t>(255, 7)}),
     CaseName());
 
-TEST_F(StationFileTest, LaterDuplicateWinsAndTableIsNotClearedFirst) {
+TEST_F(StationFileReaderTest, LaterDuplicateWinsAndTableIsNotClearedFirst) {
     ASSERT_EQ(Load(File(2, {Station(5, 0), Station(6, 1)})), 0);
     ASSERT_EQ(Load(File(2, {Station(5, 2, 3), Station(5, 1, 4)})), 0);
     EXPECT_TRUE(Same(table.records[5], Station(5, 1, 4)));
     EXPECT_TRUE(Same(table.records[6], Station(6, 1)));
 }
 
-TEST_F(StationFileTest, ReaderWithoutStepOrMarks) {
+TEST_F(StationFileReaderTest, ReaderWithoutStepOrMarks) {
     folder.WriteStations({Station(9, 2)});
     StationRecord records[kEntries]{};
     EXPECT_EQ(LoadStationFile("../DF1.cfg", {records, nullptr, kEntries}, nullptr), 0);

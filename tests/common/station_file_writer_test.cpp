@@ -115,11 +115,11 @@ void PrintTo(const CopyFailureCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class CopyFailureTest : public ::testing::TestWithParam<CopyFailureCase> {};
+class ReplaceFileWholeCopyFailure : public ::testing::TestWithParam<CopyFailureCase> {};
 
 // A write that cannot keep the copy fails as a failed write does: "DF1.cfg" and the older copy as
 // they were, the new files gone, and the result says that the copy failed.
-TEST_P(CopyFailureTest, LeavesTheFileAndTheOlderCopyAsTheyWere) {
+TEST_P(ReplaceFileWholeCopyFailure, LeavesTheFileAndTheOlderCopyAsTheyWere) {
     StationFolder folder;
     folder.WriteFile("DF1.cfg", kBefore);
     GetParam().layOut(folder.root());
@@ -138,7 +138,7 @@ TEST_P(CopyFailureTest, LeavesTheFileAndTheOlderCopyAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Causes, CopyFailureTest,
+    Causes, ReplaceFileWholeCopyFailure,
     ::testing::Values(CopyFailureCase{"TheCopyIsAFolder",
                                       [](const fs::path& folder) {
                                           fs::create_directory(folder / "DF1.cfg.bak");
