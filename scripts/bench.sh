@@ -16,6 +16,7 @@
 #   DF1_BENCH_DIR   the build folder (default: build-perf)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 source scripts/report.sh
 
 report=""
@@ -27,7 +28,7 @@ fi
 build=${DF1_BENCH_DIR:-build-perf}
 bash scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDF1_BENCH=ON >/dev/null
-cmake --build "$build" -j 2 --target bench_link_codec bench_driver line_bench
+cmake --build "$build" -j "$jobs" --target bench_link_codec bench_driver line_bench
 
 repetitions=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
   --benchmark_min_time=0.2)

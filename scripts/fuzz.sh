@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
+source scripts/jobs.sh
 source scripts/report.sh
 report=""
 if [[ ${1:-} == --report ]]; then
@@ -28,7 +29,7 @@ rows=""
 
 CXX=clang++ cmake -S . -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDF1_FUZZ=ON \
   -DDF1_TESTS=OFF -DDF1_WERROR=ON >/dev/null
-cmake --build "$fuzz_dir" -j "$(nproc)" --target df1_fuzzers
+cmake --build "$fuzz_dir" -j "$jobs" --target df1_fuzzers
 
 mkdir -p "$fuzz_dir/crashes"
 status=0

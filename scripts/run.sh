@@ -18,7 +18,8 @@ build=${DF1_BUILD_DIR:-build-main}
 bash scripts/install-deps.sh --main-job
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDF1_TESTS=OFF -DDF1_BENCH=OFF -DDF1_CONFIGURATOR=OFF
-cmake --build "$build" -j "$(nproc)" --target drevan media0 df1host plcsim
+source scripts/jobs.sh
+cmake --build "$build" -j "$jobs" --target drevan media0 df1host plcsim
 bin=$(cd "$build/bin" && pwd)
 
 source scripts/plcsim_control.sh

@@ -139,12 +139,13 @@ T4:0 = 0xA000 1000 500     # EN and DN set, TT clear, PRE 1000, ACC 500
 C5:1 = 0x2000 7 3          # DN set, PRE 7, ACC 3
 DATA
 }
-# What each address must read as: the word, low byte first, as Get_yyy leaves it.
-expected_values="N7:0=1000 N7:1=1037 N7:2=1074 N7:3=1111 N7:4=1148 N7:5=1185 N7:6=1222 \
-N7:7=1259 N7:8=1296 N7:9=1333 N7:10=4112 N7:11=3331 T4:0.ACC=500 T4:0.PRE=1000 T4:0.DN=1 \
-T4:0.TT=0 T4:0.EN=1 C5:1.PRE=7 C5:1.ACC=3 C5:1.DN=1 C5:1.CU=0"
-addresses="N7:0 N7:1 N7:2 N7:3 N7:4 N7:5 N7:6 N7:7 N7:8 N7:9 N7:10 N7:11 T4:0.ACC T4:0.PRE \
-T4:0.DN T4:0.TT T4:0.EN C5:1.PRE C5:1.ACC C5:1.DN C5:1.CU"
+# Every address polled, in the order polled, and what it must read as: the word, low byte first,
+# as Get_yyy leaves it.
+expected=(N7:0=1000 N7:1=1037 N7:2=1074 N7:3=1111 N7:4=1148 N7:5=1185 N7:6=1222 N7:7=1259
+  N7:8=1296 N7:9=1333 N7:10=4112 N7:11=3331 T4:0.ACC=500 T4:0.PRE=1000 T4:0.DN=1 T4:0.TT=0
+  T4:0.EN=1 C5:1.PRE=7 C5:1.ACC=3 C5:1.DN=1 C5:1.CU=0)
+expected_values="${expected[*]}"
+addresses="${expected[*]%%=*}"
 
 # df1host writes a JSON line for every transaction.
 count_transactions() {

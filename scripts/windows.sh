@@ -31,36 +31,9 @@ cd "$(dirname "$0")/.."
 source scripts/windows_files.sh
 prefix=${DF1_WINDOWS_BUILD:-build}
 
-jobs=$(nproc)
-passed=0
-failed=0
-not_run=0
-not_run_lines=()
-not_run_fails=false
-pass() {
-  passed=$((passed + 1))
-  echo "ok: $*"
-}
-fail() {
-  failed=$((failed + 1))
-  echo "FAILED: $*"
-}
-# not_run FAILS WHAT: a part of the run that did not take place; FAILS (true or false) says
-# whether that fails the run.
-not_run() {
-  not_run=$((not_run + 1))
-  [[ $1 == false ]] || not_run_fails=true
-  shift
-  not_run_lines+=("NOT RUN: $*")
-  echo "NOT RUN: $*"
-}
-# The summary, with every NOT RUN line again just above it.
-finish() {
-  [[ $not_run == 0 ]] || printf '%s\n' "${not_run_lines[@]}"
-  echo "windows: $passed passed, $failed failed, $not_run not run"
-  [[ $failed == 0 && $not_run_fails == false ]]
-  exit
-}
+source scripts/jobs.sh
+source scripts/checks.sh
+checks_begin windows count
 
 work=$(mktemp -d -t df1-windows.XXXXXX)
 cleanup() {

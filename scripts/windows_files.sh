@@ -1,6 +1,7 @@
 # What scripts/windows.sh and scripts/package-windows.sh share: the cross build of the Windows
 # files, and the station folder that the package makes of them, packed into a zip archive.
 # Sourced; runs from the top of the tree.
+source scripts/jobs.sh
 
 # The files of a station folder as the package lays them out: the libraries and the configurator
 # beside "DF1.cfg", df1host.exe in the host's folder below. Each but README.txt comes from the
@@ -24,7 +25,7 @@ package_name() {
 # when a step failed, a warning among them.
 cross_build() {
   local preset=$1 dir=$2 log=$3
-  { cmake --preset "$preset" -B "$dir" -DDF1_WERROR=ON && cmake --build "$dir" -j "$(nproc)"; } \
+  { cmake --preset "$preset" -B "$dir" -DDF1_WERROR=ON && cmake --build "$dir" -j "$jobs"; } \
     >"$log" 2>&1
 }
 

@@ -59,11 +59,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-pass() { :; }
-fail() {
-  echo "wine_bench: $*" >&2
-  exit 1
-}
+source scripts/checks.sh
+source scripts/jobs.sh
+checks_begin wine_bench stop
 # quiet LOG COMMAND...: runs a build step, its output shown only when it fails.
 quiet() {
   local log=$work/$1
@@ -75,7 +73,7 @@ if [[ -z $bin ]]; then
   quiet coarse.log cmake -S . -B build-win64-coarse \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DDF1_COARSE_TIMER=ON
-  quiet coarse.log cmake --build build-win64-coarse -j 2 --target drevan media0 df1host \
+  quiet coarse.log cmake --build build-win64-coarse -j "$jobs" --target drevan media0 df1host \
     wine_line_timer
   bin=$(realpath build-win64-coarse/bin)
 fi
@@ -83,7 +81,7 @@ plcsim=${PLCSIM:-}
 if [[ -z $plcsim ]]; then
   plcsim=build-winhost/bin/plcsim
   quiet plcsim.log cmake -S . -B build-winhost -DDF1_TESTS=OFF -DDF1_BENCH=OFF
-  quiet plcsim.log cmake --build build-winhost --target plcsim -j 2
+  quiet plcsim.log cmake --build build-winhost --target plcsim -j "$jobs"
 fi
 plcsim=$(realpath "$plcsim")
 

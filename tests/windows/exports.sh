@@ -1,11 +1,13 @@
 # Checks of the built Windows files that need no Windows: the machine type and the imports of each
 # file, the names each DLL exports, and the link module's seal. Sourced by scripts/windows.sh,
-# which defines pass, fail and work (a scratch folder), and runs from the top of the tree.
+# which defines work (a scratch folder), and runs from the top of the tree; pass and fail are
+# scripts/checks.sh's.
 #
 # The expected export names do not come from our module-definition files: the g++ names come from
 # the MinGW compiler and the Microsoft names from clang's Microsoft ABI, each compiling the
 # exports as a host declares them (host_declarations.cpp). No compiler here decorates as
 # Borland's does, so its names are written out below from its published scheme.
+source scripts/checks.sh
 
 # The names that Borland's 32-bit C++ compiler (bcc32, C++Builder's, which the VCL comes with)
 # gives the exports as host_declarations.cpp declares them, __cdecl. Its published scheme and

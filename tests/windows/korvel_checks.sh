@@ -8,6 +8,7 @@
 # program of the prefix: the server is started again with the display set, so that a new desktop
 # process takes it. Windows are made unmanaged, as no window manager runs: Wine would otherwise
 # wait two seconds, every time a window is hidden, for a window manager to withdraw it.
+source scripts/checks.sh
 
 korvel_display_pid=""
 

@@ -17,11 +17,8 @@ build=$(realpath "$1")
 mkdir -p "$2"
 out=$(realpath "$2")
 
-pass() { :; }
-fail() {
-  echo "korvel_screenshots: $*" >&2
-  exit 1
-}
+source scripts/checks.sh
+checks_begin korvel_screenshots stop
 work=$(mktemp -d -t korvel-shots.XXXXXX)
 source tests/windows/wine.sh
 source tests/windows/korvel_checks.sh

@@ -5,6 +5,7 @@
 # value. Sourced by scripts/windows.sh after tests/windows/wine.sh and korvel_checks.sh, whose
 # prefix, server, simulators and display it uses: run_package_checks runs after run_korvel_checks
 # and before stop_wine_checks.
+source scripts/checks.sh
 
 # The controller's value that the read must bring back, and where it stands.
 package_port=COM7

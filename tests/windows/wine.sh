@@ -2,7 +2,7 @@
 # folder and reads and writes controllers that plcsim simulates on pseudo-terminals, which Wine
 # presents as COM ports. The 64-bit files run under 64-bit Wine, the 32-bit files, which a 32-bit
 # host loads, under 32-bit Wine in a 32-bit prefix. Sourced by scripts/windows.sh, which defines
-# pass, fail and work (a scratch folder that it removes), and calls use_wine ARCH, then
+# work (a scratch folder that it removes), and calls use_wine ARCH, then
 # run_wine_checks BIN PLCSIM PAIRS, then stop_wine_checks, once for each architecture.
 #
 # Wine runs headless in a prefix of its own under $work. The script starts the Wine server itself,
@@ -18,6 +18,7 @@ wine_arch=""
 wine_label=""
 wine_dir=""
 source scripts/plcsim_control.sh
+source scripts/checks.sh
 
 # Whether FILE is an ELF file of CLASS (1 for 32-bit, 2 for 64-bit).
 elf_class_is() {
