@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "line_view.h"
+#include "media_line.h"
 #include "station_list_line.h"
 #include "status_codes.h"
 
@@ -179,7 +180,7 @@ std::string FramedText(const FailedWrite& failed, const MediaTransaction& t, con
         (t.enquiries != 0 ? ", asked about " + Times(t.enquiries) + " with DLE ENQ"
                           : std::string());
     const FrameCheck check =
-        failed.record && failed.record->checkType == 1 ? FrameCheck::kCrc : FrameCheck::kBcc;
+        failed.record ? FrameCheckOf(failed.record->checkType) : FrameCheck::kBcc;
     switch (t.outcome) {
         case MediaOutcome::kPortNotOpen: {
             const std::string why = failed.port != nullptr
@@ -341,8 +342,9 @@ std::string WriteMediaFailure(const FailedWrite& failed, const std::string& stat
             return "the link module refused the request: no RequestFrame, or its length does not "
                    "fit the send buffer; nothing was sent";
         case MediaOutcome::kRefusedFamily:
-            return "the link module refused " + station +
-                   ": its controller family is 255, which the link module does not serve; "
+            return "the link module refused " + station + ": its controller family is " +
+                   std::to_string(kRefusedFamilyCode) +
+                   ", which the link module does not serve; "
                    "nothing was sent";
         case MediaOutcome::kRefusedStation:
             return "the link module refused the request: " + station + " is not in " + stationFile +

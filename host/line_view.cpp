@@ -261,7 +261,7 @@ bool FrameTns(const LineSymbol& symbol, std::uint16_t& tns) {
 
 std::vector<std::string> LineViewLines(const MediaTransaction& transaction,
                                        const StationRecord& station) {
-    const FrameCheck check = station.checkType == 1 ? FrameCheck::kCrc : FrameCheck::kBcc;
+    const FrameCheck check = FrameCheckOf(station.checkType);
     std::vector<std::string> lines;
     lines.push_back("  line, ms from the request's first byte (gap before):");
     std::uint64_t before = transaction.startMicroseconds;

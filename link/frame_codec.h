@@ -11,29 +11,8 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::uint8_t kDle = 0x10;
-inline constexpr std::uint8_t kStx = 0x02;
-inline constexpr std::uint8_t kEtx = 0x03;
-inline constexpr std::uint8_t kAck = 0x06;
-
-// Offsets in a frame before doubling.
-inline constexpr std::size_t kContentsOffset = 2;
-inline constexpr std::size_t kDstOffset = 2;
-inline constexpr std::size_t kSrcOffset = 3;
-inline constexpr std::size_t kCmdOffset = 4;
-inline constexpr std::size_t kStsOffset = 5;
-inline constexpr std::size_t kTnsLowOffset = 6;
-inline constexpr std::size_t kTnsHighOffset = 7;
-inline constexpr std::size_t kApplicationOffset = 8;
-// DLE ETX after the contents.
-inline constexpr std::size_t kTrailerLength = 2;
-
-// The station's frame check, as its `checkType` names it.
-enum class FrameCheck : std::uint8_t { kBcc = 0, kCrc = 1 };
-
-inline constexpr std::size_t CheckLength(FrameCheck check) {
-    return check == FrameCheck::kBcc ? 1 : 2;
-}
+// The control bytes, the frame's offsets, its checks and its length rule.
+#include "media_line.h"
 
 // The two's complement of the bytes' sum modulo 256: contents and BCC add up to 0.
 std::uint8_t ComputeBcc(std::span<const std::uint8_t> contents);

@@ -6,7 +6,7 @@ using State = FrameReceiver::State;
 
 // Keeps one more byte of the frame; a frame that no longer fits is marked and refused at its end.
 void Keep(FrameReceiver& receiver, std::uint8_t byte) {
-    if (receiver.length == kLongestReceivedFrame) {
+    if (receiver.length == kLongestFrame) {
         receiver.tooLong = true;
         return;
     }

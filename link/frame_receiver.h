@@ -19,13 +19,6 @@
 
 #include "frame_codec.h"
 
-inline constexpr std::uint8_t kNak = 0x15;
-inline constexpr std::uint8_t kEnq = 0x05;
-
-// The longest frame taken in, after undoubling, from DLE STX to its last check byte. A reply never
-// exceeds 255 bytes; anything longer is refused as a whole.
-inline constexpr std::size_t kLongestReceivedFrame = 255;
-
 enum class LineEvent : std::uint8_t {
     kNone,  // the byte ended nothing
     kDleAck,
@@ -45,7 +38,7 @@ struct FrameReceiver {
     std::size_t length;        // bytes of `frame` filled
     std::size_t checkPending;  // check bytes still to come
     // The frame undoubled: DLE STX, the contents, DLE ETX and the check.
-    std::uint8_t frame[kLongestReceivedFrame];
+    std::uint8_t frame[kLongestFrame];  // kLongestFrame: a longer frame is refused whole
 };
 
 // A receiver that waits for the start of a frame, for a station with `check`.

@@ -26,6 +26,7 @@
 
 #include "com_port.h"
 #include "library_files.h"
+#include "media_line.h"
 #include "port.h"
 
 struct PortSlot {
@@ -48,10 +49,6 @@ namespace {
 
 // Destroyed when the library is unloaded, which closes every port still open.
 PortSlot portTable[kPortSlots];
-
-// How long a write may wait for room in the output queue, and how long the whole call may take.
-constexpr std::uint32_t kWriteWaitMs = 1000;
-constexpr std::uint32_t kWriteCallLimitMs = 3000;
 
 struct BaudSpeed {
     unsigned baudRate;

@@ -10,6 +10,7 @@
 #include "clock_win32.h"
 #include "com_port.h"
 #include "library_files.h"
+#include "media_line.h"
 #include "port.h"
 
 struct PortSlot {
@@ -32,10 +33,6 @@ namespace {
 // Destroyed when the library is unloaded, which closes every port still open.
 PortSlot portTable[kPortSlots];
 
-// A pending write given up when the output queue has not gone down for this long, and the
-// whole call's limit.
-constexpr DWORD kWriteWaitMs = 1000;
-constexpr DWORD kWriteCallLimitMs = 3000;
 constexpr DWORD kReadWaitMs = 2000;
 // Longer than any station's time-out (65,535 ms at most), so that a wait on the port is always
 // withdrawn by the wait's own bound first.
@@ -47,7 +44,7 @@ constexpr char kXoff = 0x13;
 
 // A read ends when every byte that it asks for has arrived, with no time-out between bytes, or
 // after kReadLimitMs; the link asks only for bytes already waiting (ReadBytes) or for those that
-// a wait waits for, withdrawn at the wait's end. A write ends after 3000 ms.
+// a wait waits for, withdrawn at the wait's end. A write ends after kWriteCallLimitMs.
 constexpr COMMTIMEOUTS kPortTimeouts{
     0,                  // ReadIntervalTimeout
     0,                  // ReadTotalTimeoutMultiplier
@@ -148,7 +145,7 @@ void FinishWrite(PortSlot& slot, DWORD callStart) {
         if (elapsed >= kWriteCallLimitMs) {
             break;
         }
-        const DWORD wait = std::min(kWriteWaitMs, kWriteCallLimitMs - elapsed);
+        const DWORD wait = std::min<DWORD>(kWriteWaitMs, kWriteCallLimitMs - elapsed);
         if (TimedWait(slot.writeOverlapped.hEvent, wait) == WAIT_OBJECT_0) {
             done = true;
             break;

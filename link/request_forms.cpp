@@ -2,10 +2,6 @@
 
 namespace {
 
-// Frame lengths are 8-bit counts.
-constexpr std::size_t kLongestFrame = 255;
-// DLE STX, the six header bytes and DLE ETX around a reply's data bytes.
-constexpr std::size_t kReplyFraming = kApplicationOffset + kTrailerLength;
 // An address field of 255 and above: kWideField, then the value in two bytes.
 constexpr std::size_t kWideFieldLength = 3;
 constexpr unsigned kLevelMaskBits = 8;
@@ -107,7 +103,7 @@ bool PlanRequest(std::span<const std::uint8_t> request, std::uint8_t checkType, 
         return false;
     }
     const std::uint8_t count = read ? request[countOffset] : 0;
-    const std::size_t replyLength = count + kReplyFraming + CheckLength(check);
+    const std::size_t replyLength = FrameLength(count, check);
     if (replyLength > kLongestFrame) {
         return false;
     }

@@ -44,26 +44,26 @@ struct RequestForm {
     CountAt count;
 };
 
-// The CMD and FNC codes, the FNC offset and the wide address field are the RequestFrame's layout
-// in host.h, which the driver builds by.
+// The CMD and FNC codes, the FNC offset, where each address begins and the wide address field are
+// the RequestFrame's layout in host.h, which the driver builds by.
 inline constexpr RequestForm kRequestForms[] = {
     // FNC, CMD, any CMD, reply CMD, address layout, address offset, tail length, reply kind,
     // where N stands.
     // Protected typed logical read: FNC, size, address.
-    {kFncTypedRead, kPcccCommand, false, kReplyCommand, AddressLayout::kTyped, 10, 0,
-     ReplyKind::kRead, CountAt::kAfterFnc},
+    {kFncTypedRead, kPcccCommand, false, kReplyCommand, AddressLayout::kTyped, kTypedAddressOffset,
+     0, ReplyKind::kRead, CountAt::kAfterFnc},
     // Word range read: FNC, packet offset, total words, address, size.
-    {kFncWordRangeRead, kPcccCommand, false, kReplyCommand, AddressLayout::kLevels, 13, 1,
-     ReplyKind::kRead, CountAt::kAfterAddress},
+    {kFncWordRangeRead, kPcccCommand, false, kReplyCommand, AddressLayout::kLevels,
+     kWordRangeAddressOffset, 1, ReplyKind::kRead, CountAt::kAfterAddress},
     // Protected typed logical write: FNC, size, address, one word.
-    {kFncTypedWrite, kPcccCommand, false, kReplyCommand, AddressLayout::kTyped, 10, 2,
-     ReplyKind::kWrite, CountAt::kNone},
+    {kFncTypedWrite, kPcccCommand, false, kReplyCommand, AddressLayout::kTyped, kTypedAddressOffset,
+     2, ReplyKind::kWrite, CountAt::kNone},
     // Word range write: FNC, packet offset, total words, address, one word.
-    {kFncWordRangeWrite, kPcccCommand, false, kReplyCommand, AddressLayout::kLevels, 13, 2,
-     ReplyKind::kWrite, CountAt::kNone},
+    {kFncWordRangeWrite, kPcccCommand, false, kReplyCommand, AddressLayout::kLevels,
+     kWordRangeAddressOffset, 2, ReplyKind::kWrite, CountAt::kNone},
     // Read-modify-write: FNC, address, AND mask, OR mask. Whatever its CMD, its reply's is 0x4F.
-    {kFncReadModifyWrite, kPcccCommand, true, kReplyCommand, AddressLayout::kLevels, 9, 4,
-     ReplyKind::kWrite, CountAt::kNone},
+    {kFncReadModifyWrite, kPcccCommand, true, kReplyCommand, AddressLayout::kLevels,
+     kReadModifyWriteAddressOffset, 4, ReplyKind::kWrite, CountAt::kNone},
     // Diagnostic status: FNC alone, L = 9; the reply (CMD 0x46) carries a data block of the
     // controller's length.
     {kFncDiagnosticStatus, kDiagnosticCommand, false, kDiagnosticCommand | kReplyBit,

@@ -18,14 +18,6 @@ namespace {
 
 constexpr std::size_t kSendBufferSize = 1024;
 constexpr std::size_t kReceiveBufferSize = 1024;
-constexpr std::size_t kReplyFrameSize = 256;
-// A station of this family takes no requests.
-constexpr std::uint8_t kRefusedFamily = 255;
-// The host's own node address: SRC of every request, DST of every reply.
-constexpr std::uint8_t kHostNode = 1;
-// How often a request that the controller refuses with DLE NAK is sent again, as the line's
-// default NAK retry limit has it.
-constexpr unsigned kNakRetries = 3;
 // How often the controller is asked with DLE ENQ for its response to a request that it left
 // unanswered, as the line's default ENQ retry limit has it.
 constexpr unsigned kEnqRetries = 3;
@@ -53,7 +45,7 @@ constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
 // data between: 11 bytes with BCC, 12 with CRC. It is the shortest answer to any request, a reply
 // that refuses it with a nonzero STS, and every PCCC message has at least these fields.
 constexpr std::size_t ShortestFrame(FrameCheck check) {
-    return kApplicationOffset + kTrailerLength + CheckLength(check);
+    return FrameLength(0, check);
 }
 
 // A wait for the rest of a frame is given the line time of the bytes it waits for, and this much
@@ -67,7 +59,7 @@ struct LastReply {
     bool replyReady;
     ReplyKind replyKind;
     std::uint8_t replyDataLength;
-    std::uint8_t replyFrame[kReplyFrameSize];
+    std::uint8_t replyFrame[kLongestFrame];
 };
 
 // What the link module keeps of each port's line between waits: its receiver, so that bytes that
@@ -436,7 +428,7 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     MediaTransaction& record = TransactionRecord();
 
     const StationRecord* station = FindStation(send[0]);
-    if (station != nullptr && station->plcFamily == kRefusedFamily) {
+    if (station != nullptr && station->plcFamily == kRefusedFamilyCode) {
         // Refused before anything else happens, but the held reply is withdrawn all the same:
         // a ReadMedia that follows must not hand out another item's data as this item's value.
         record.outcome = MediaOutcome::kRefusedFamily;
