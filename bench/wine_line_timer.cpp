@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "address_codes.h"
 #include "host_calls.h"
 #include "library_names.h"
 
@@ -34,11 +35,10 @@ struct Kind {
     int requestBytes;  // the request frame on the line when its TNS holds no DLE
 };
 
-// File types: 4 T, 7 N; sub-element 0 is the whole word, 1 a timer's ACC.
 constexpr Kind kKinds[] = {
-    {"read-word", {1, 7, 0, 7, 0, {}}, false, 17},
-    {"read-timer", {1, 4, 1, 4, 0, {}}, false, 17},
-    {"write-word", {1, 7, 0, 7, 1, {}}, true, 19},
+    {"read-word", {1, kFileInteger, kWholeWord, 7, 0, {}}, false, 17},
+    {"read-timer", {1, kFileTimer, kAcc, 4, 0, {}}, false, 17},
+    {"write-word", {1, kFileInteger, kWholeWord, 7, 1, {}}, true, 19},
 };
 
 constexpr int kWarmUp = 5;
