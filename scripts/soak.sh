@@ -225,6 +225,15 @@ write_report() {
           grouped(failed[k]), (k in expect) ? expect[k] : "ridden out: fails only where its request met a fault that fails it"
       }
     }' "$work/data.txt"
+  echo
+  if [ "$status" = 0 ]; then
+    echo "soak.sh's verdict: held: no wrong value, no failure without a fault of its own, the" \
+      "line back at the next transaction after every single fault, descriptors and memory as" \
+      "they were."
+  else
+    echo "soak.sh's verdict: FAILED: at least one of its checks did not hold (above: wrong values," \
+      "failures without a fault of their own, descriptors or memory)."
+  fi
 }
 
 status=0
