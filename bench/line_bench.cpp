@@ -43,8 +43,10 @@
 
 #include "data_address.h"
 #include "host_calls.h"
-#include "host_rig.h"
 #include "library_names.h"
+#include "plcsim_process.h"
+#include "station_folder.h"
+#include "station_text.h"
 
 namespace fs = std::filesystem;
 
@@ -234,22 +236,32 @@ std::size_t TransactionsPerRun(const Line& line, const Options& options) {
         10, static_cast<std::size_t>(static_cast<double>(line.transactions) * options.scale));
 }
 
-RunFigures RunOnce(const Options& options, const BenchFolder& folder, const Line& line,
+// Writes DF1.cfg with the one station that `settings` describes, in df1host's station text
+// ("id=1 com=1 baud=19200 ...").
+void WriteStation(const StationFolder& folder, const std::string& settings) {
+    const auto station = ParseStationText(settings);
+    if (!station) {
+        throw std::runtime_error("station '" + settings + "': " + station.error);
+    }
+    folder.WriteStations({*station.value});
+}
+
+RunFigures RunOnce(const Options& options, const StationFolder& folder, const Line& line,
                    const Kind& kind) {
     const unsigned stationBaud = line.baud == 0 ? 115200 : line.baud;
-    folder.WriteStation("id=1 com=1 baud=" + std::to_string(stationBaud) +
-                        " data=8 parity=none stop=1 timeout=1000 family=slc node=1 check=bcc");
-    std::vector<std::string> arguments{"--link",   (folder.Root() / "COM1").string(),
+    WriteStation(folder, "id=1 com=1 baud=" + std::to_string(stationBaud) +
+                             " data=8 parity=none stop=1 timeout=1000 family=slc node=1 check=bcc");
+    std::vector<std::string> arguments{"--link",   (folder.root() / "COM1").string(),
                                        "--family", "slc",
                                        "--node",   "1",
                                        "--check",  "bcc",
-                                       "--data",   (folder.Root() / "controller.txt").string(),
+                                       "--data",   (folder.root() / "controller.txt").string(),
                                        "--stats"};
     if (line.baud != 0) {
         arguments.insert(arguments.end(),
                          {"--baud", std::to_string(line.baud), "--framing", "8N1"});
     }
-    Simulator simulator(options.bin / "plcsim", arguments);
+    PlcSimProcess simulator(options.bin / "plcsim", arguments);
 
     const auto parsed = ParseDataAddress(kind.address);
     if (!parsed) {
@@ -293,9 +305,10 @@ RunFigures RunOnce(const Options& options, const BenchFolder& folder, const Line
             const bool good = host.RunItem(item, data, outcome, failed);
             const auto ended = std::chrono::steady_clock::now();
             if (!good) {
+                simulator.Stop();
                 throw std::runtime_error("transaction " + std::to_string(i) + ", " + kind.label +
                                          " at baud " + std::to_string(line.baud) +
-                                         ", failed; plcsim printed: " + simulator.Stop());
+                                         ", failed; plcsim printed: " + simulator.unread());
             }
             if (i < kWarmUp) {
                 continue;
@@ -313,7 +326,8 @@ RunFigures RunOnce(const Options& options, const BenchFolder& folder, const Line
         switchesEnd = VoluntarySwitches();
         wallEnd = std::chrono::steady_clock::now();
     }
-    const double turnaroundUs = TurnaroundUs(simulator.Stop());
+    simulator.Stop();
+    const double turnaroundUs = TurnaroundUs(simulator.unread());
 
     const auto n = static_cast<double>(timesUs.size());
     const double wallUs = std::chrono::duration<double, std::micro>(wallEnd - wallStart).count();
@@ -455,9 +469,13 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     try {
         const std::string loadBefore = LoadAverage();
-        BenchFolder folder(options.bin);
-        std::ofstream(folder.Root() / "controller.txt") << kControllerData;
-        fs::current_path(folder.Host());
+        // The station folder is the current folder's parent, as the host sees it.
+        StationFolder folder;
+        for (const std::string& stem :
+             {std::string(kDriverStem), kLinkModuleStem + std::string("0")}) {
+            folder.CopyIn(options.bin / (stem + kLibrarySuffix), stem + kLibrarySuffix);
+        }
+        std::ofstream(folder.root() / "controller.txt") << kControllerData;
 
         Results runs;
         for (unsigned run = 1; run <= options.runs; ++run) {

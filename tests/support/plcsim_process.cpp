@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "plcsim_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,15 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <stdexcept>
 
 namespace {
 
+// How long plcsim may take to print its ready line, and to finish printing once told to stop.
+constexpr auto kOutputLimit = std::chrono::seconds(10);
+
 // Starts `arguments` with its standard output (and, when `err` is given, its standard error) on
-// pipes. The child is sent SIGTERM if the test process dies first.
+// pipes. The child is sent SIGTERM if this process dies first.
 pid_t Start(const std::vector<std::string>& arguments, int& out, int* err) {
     int outPipe[2];
     int errPipe[2] = {-1, -1};
@@ -102,35 +103,33 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, std::chrono::mi
     return run;
 }
 
-PlcSim::PlcSim(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{PLCSIM_PATH};
+PlcSimProcess::PlcSimProcess(const std::filesystem::path& program,
+                             const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{program.string()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     pid_ = Start(all, out_, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kOutputLimit;
     std::string line;
+    std::string printed;
     while (ReadLine(line, deadline)) {
         if (line.rfind("plcsim ready:", 0) == 0) {
             readyLine_ = line;
             return;
         }
+        printed += line + '\n';
     }
+    // The destructor does not run for a constructor that throws.
     const int status = Stop();
     throw std::runtime_error("plcsim did not get ready (exit status " + std::to_string(status) +
-                             ")");
+                             "): " + printed + pending_);
 }
 
-PlcSim::~PlcSim() {
+PlcSimProcess::~PlcSimProcess() {
     Stop();
 }
 
-bool PlcSim::ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline) {
+bool PlcSimProcess::ReadMore(std::chrono::steady_clock::time_point deadline) {
     while (true) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return true;
-        }
         pollfd watched{out_, POLLIN, 0};
         const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) {
@@ -141,14 +140,33 @@ bool PlcSim::ReadLine(std::string& line, std::chrono::steady_clock::time_point d
         }
         char buffer[1024];
         const ssize_t got = read(out_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got <= 0) {
             return false;
         }
         pending_.append(buffer, static_cast<std::size_t>(got));
+        return true;
     }
 }
 
-std::string PlcSim::WaitForLine(const std::string& text, std::chrono::milliseconds limit) {
+bool PlcSimProcess::ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return true;
+        }
+        if (!ReadMore(deadline)) {
+            return false;
+        }
+    }
+}
+
+std::optional<std::string> PlcSimProcess::NextLineWith(const std::string& text,
+                                                       std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string line;
     while (ReadLine(line, deadline)) {
@@ -156,32 +174,33 @@ std::string PlcSim::WaitForLine(const std::string& text, std::chrono::millisecon
             return line;
         }
     }
-    ADD_FAILURE() << "plcsim printed no line containing \"" << text << "\"";
-    return {};
+    return std::nullopt;
 }
 
-std::vector<std::string> PlcSim::LinesThrough(const std::string& text,
-                                              std::chrono::milliseconds limit) {
+bool PlcSimProcess::ReadLinesThrough(const std::string& text, std::chrono::milliseconds limit,
+                                     std::vector<std::string>& lines) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::string> lines;
     std::string line;
     while (ReadLine(line, deadline)) {
         lines.push_back(line);
         if (line.find(text) != std::string::npos) {
-            return lines;
+            return true;
         }
     }
-    ADD_FAILURE() << "plcsim printed no line containing \"" << text << "\"";
-    return lines;
+    return false;
 }
 
-int PlcSim::Stop() {
+int PlcSimProcess::Stop() {
     if (pid_ < 0) {
         return -1;
     }
     kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kOutputLimit;
+    while (ReadMore(deadline)) {
+    }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
     pid_ = -1;
     close(out_);
     out_ = -1;
