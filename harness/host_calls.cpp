@@ -98,13 +98,29 @@ void HostCalls::Close() {
     Watcher().Closed(closeMedia, closeYyy);
 }
 
-int HostCalls::WriteMedia(char* frame, int length, int& lineBytes) {
-    return link_.writeMedia(linkArgument_, frame, length, lineBytes);
+bool HostCalls::WriteAndRead(char* frame, int length, ItemCalls& calls, Step& failed) {
+    failed = Step::kWriteMedia;
+    const auto started = std::chrono::steady_clock::now();
+    calls.written = link_.writeMedia(linkArgument_, frame, length, calls.lineBytes);
+    calls.writeMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count());
+    Watcher().StepRan(Step::kWriteMedia, calls);
+    if (calls.written != 0) {
+        return false;
+    }
+
+    failed = Step::kReadMedia;
+    calls.read = link_.readMedia(linkArgument_, reply_.data(), static_cast<int>(reply_.size()),
+                                 calls.replyCount);
+    Watcher().StepRan(Step::kReadMedia, calls);
+    return calls.read == 0 && ReplyCountFits(calls.replyCount);
 }
 
-int HostCalls::ReadMedia(int& replyCount) {
-    return link_.readMedia(linkArgument_, reply_.data(), static_cast<int>(reply_.size()),
-                           replyCount);
+bool HostCalls::Exchange(char* frame, int length, ItemCalls& calls) {
+    calls = ItemCalls{};
+    Step failed = Step::kWriteMedia;
+    return WriteAndRead(frame, length, calls, failed);
 }
 
 bool HostCalls::RunItem(IA& address, RSDATA& data, ItemCalls& calls, Step& failed) {
@@ -120,21 +136,7 @@ bool HostCalls::RunItem(IA& address, RSDATA& data, ItemCalls& calls, Step& faile
         return false;
     }
 
-    failed = Step::kWriteMedia;
-    const auto started = std::chrono::steady_clock::now();
-    calls.written = WriteMedia(request_.data(), calls.requestLength, calls.lineBytes);
-    calls.writeMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count());
-    Watcher().StepRan(Step::kWriteMedia, calls);
-    if (calls.written != 0) {
-        return false;
-    }
-
-    failed = Step::kReadMedia;
-    calls.read = ReadMedia(calls.replyCount);
-    Watcher().StepRan(Step::kReadMedia, calls);
-    if (calls.read != 0 || !ReplyCountFits(calls.replyCount)) {
+    if (!WriteAndRead(request_.data(), calls.requestLength, calls, failed)) {
         return false;
     }
 

@@ -87,10 +87,10 @@ class HostCalls {
     // for it, and a step fails for a request length or a reply count that does not fit.
     bool RunItem(IA& address, RSDATA& data, ItemCalls& calls, Step& failed);
 
-    // WriteMedia with `frame` as it stands, for a request that the driver does not build.
-    int WriteMedia(char* frame, int length, int& lineBytes);
-    // ReadMedia into the reply buffer (Reply()).
-    int ReadMedia(int& replyCount);
+    // WriteMedia with `frame` as it stands, then, when that succeeded, ReadMedia into the reply
+    // buffer: the two steps of an item for a request that the driver does not build (diagnostic
+    // status). True when both succeeded with a reply count that fits.
+    bool Exchange(char* frame, int length, ItemCalls& calls);
 
     // The RequestFrame as Set_yyy wrote it last, and the reply bytes that ReadMedia handed out
     // last.
@@ -119,4 +119,6 @@ class HostCalls {
     std::vector<char> reply_;
 
     CallWatcher& Watcher() { return watcher_ != nullptr ? *watcher_ : none_; }
+    // WriteMedia and ReadMedia of an item, seen by the watcher; false with the step that failed.
+    bool WriteAndRead(char* frame, int length, ItemCalls& calls, Step& failed);
 };

@@ -126,24 +126,17 @@ std::optional<StationRecord> HostSession::StationInFile(std::uint8_t station) co
 FrameExchange HostSession::Exchange(const std::vector<char>& requestFrame) {
     FrameExchange exchange;
     std::vector<char> request = requestFrame;
-    const auto started = std::chrono::steady_clock::now();
-    exchange.written =
-        calls_.WriteMedia(request.data(), static_cast<int>(request.size()), exchange.lineBytes);
-    exchange.elapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - started)
-                                               .count());
-    Say("  WriteMedia = %d: %d bytes on the line, %ld ms", exchange.written, exchange.lineBytes,
-        exchange.elapsedMs);
+    ItemCalls calls;
+    const bool replied = calls_.Exchange(request.data(), static_cast<int>(request.size()), calls);
+    exchange.written = calls.written;
+    exchange.lineBytes = calls.lineBytes;
+    exchange.elapsedMs = calls.writeMs;
     if (exchange.written != 0) {
         return exchange;
     }
-    int replyCount = 0;
-    exchange.read = calls_.ReadMedia(replyCount);
-    const bool countFits = ReplyCountFits(replyCount);
-    Say("  ReadMedia = %d: count %d: %s", exchange.read, replyCount,
-        countFits ? Hex(calls_.Reply(), replyCount).c_str() : "");
-    if (exchange.read == 0 && countFits) {
-        exchange.reply.assign(calls_.Reply(), calls_.Reply() + replyCount);
+    exchange.read = calls.read;
+    if (replied) {
+        exchange.reply.assign(calls_.Reply(), calls_.Reply() + calls.replyCount);
     } else if (exchange.read == 0) {
         exchange.read = -1;
     }
@@ -171,7 +164,6 @@ const MediaDiagnostics* HostSession::Diagnostics() {
 
 void HostSession::StepRan(Step step, const ItemCalls& calls) {
     Running& running = running_;
-    ItemOutcome& outcome = *running.outcome;
     switch (step) {
         case Step::kSet: {
             const bool lengthFits =
@@ -185,6 +177,10 @@ void HostSession::StepRan(Step step, const ItemCalls& calls) {
         case Step::kWriteMedia: {
             Say("  WriteMedia = %d: %d bytes on the line, %ld ms", calls.written, calls.lineBytes,
                 calls.writeMs);
+            if (running.outcome == nullptr) {
+                break;  // a request that the driver did not build: the line alone
+            }
+            ItemOutcome& outcome = *running.outcome;
             outcome.lineBytes = calls.lineBytes;
             running.record = StationInFile(running.item->station);
             const MediaDiagnostics* diagnostics = Diagnostics();
