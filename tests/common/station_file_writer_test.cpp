@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,21 +22,13 @@ const Bytes kBefore = {2, 3,  1, 6, 8, 0, 0,    0xE8, 0x03, 5, 1, 1,
                        7, 11, 2, 7, 1, 2, 0xFA, 0x00, 0xC8, 2, 0};
 const Bytes kAfter = {1, 0x14, 0, 0, 8, 2, 0, 0x60, 0xEA, 1, 0, 1};
 
-std::set<std::string> Entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST(ReplaceFileWhole, AFailedWriteLeavesTheFileAsItWas) {
     StationFolder folder;
     folder.WriteFile("DF1.cfg", kBefore);
     fs::create_symlink("/dev/full", folder.root() / "DF1.cfg.new");
     EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter).status, ENOSPC);
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
-    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "host"}));
 }
 
 // What may not be written in place is refused before the new file is made.
@@ -47,7 +37,7 @@ TEST(ReplaceFileWhole, AFolderInThePlaceOfTheFileIsRefusedFirst) {
     fs::create_directory(folder.root() / "DF1.cfg");
     EXPECT_EQ(ReplaceFileWhole((folder.root() / "DF1.cfg").string(), kAfter).status, EISDIR);
     EXPECT_TRUE(fs::is_directory(folder.root() / "DF1.cfg"));
-    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "host"}));
 }
 
 TEST(ReplaceFileWhole, PutsExactlyTheNewBytesInPlace) {
@@ -58,7 +48,7 @@ TEST(ReplaceFileWhole, PutsExactlyTheNewBytesInPlace) {
     // Shorter than the file it replaces: nothing of the old one is left behind it.
     ASSERT_EQ(ReplaceFileWhole(path.string(), kAfter).status, 0);
     EXPECT_EQ(folder.ReadFile("DF1.cfg"), kAfter);
-    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "DF1.cfg.bak", "host"}));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "DF1.cfg.bak", "host"}));
 }
 
 // An older copy, of one station, that a Save before left.
@@ -81,14 +71,14 @@ TEST(ReplaceFileWhole, KeepsTheFileItReplacesAsTheCopy) {
     EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), kAfter);
     ASSERT_EQ(ReplaceFileWhole(path, kOlder).status, 0);
     EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), kBefore);
-    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "DF1.cfg.bak", "host"}));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "DF1.cfg.bak", "host"}));
 }
 
 // With no file to replace there is nothing to keep: no copy is made, and an older one stays.
 TEST(ReplaceFileWhole, WithNoFileThereTheCopyStaysAsItWas) {
     StationFolder none;
     ASSERT_EQ(ReplaceFileWhole((none.root() / "DF1.cfg").string(), kAfter).status, 0);
-    EXPECT_EQ(Entries(none.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+    EXPECT_EQ(none.Entries(), (std::vector<std::string>{"DF1.cfg", "host"}));
 
     StationFolder older;
     older.WriteFile("DF1.cfg.bak", kOlder);
@@ -97,18 +87,12 @@ TEST(ReplaceFileWhole, WithNoFileThereTheCopyStaysAsItWas) {
     EXPECT_EQ(older.ReadFile("DF1.cfg.bak"), kOlder);
 }
 
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 struct CopyFailureCase {
     const char* name;
     // Lays out the folder beside "DF1.cfg" and the older copy.
-    void (*layOut)(const fs::path& folder);
+    void (*layOut)(const StationFolder& folder);
     int status;
-    std::set<std::string> entries;  // the folder's entries afterwards
+    std::vector<std::string> entries;  // the folder's entries afterwards
 };
 
 void PrintTo(const CopyFailureCase& row, std::ostream* out) {
@@ -122,7 +106,7 @@ class ReplaceFileWholeCopyFailure : public ::testing::TestWithParam<CopyFailureC
 TEST_P(ReplaceFileWholeCopyFailure, LeavesTheFileAndTheOlderCopyAsTheyWere) {
     StationFolder folder;
     folder.WriteFile("DF1.cfg", kBefore);
-    GetParam().layOut(folder.root());
+    GetParam().layOut(folder);
     const std::optional<Bytes> copyBefore =
         fs::is_regular_file(folder.root() / "DF1.cfg.bak")
             ? std::optional<Bytes>(folder.ReadFile("DF1.cfg.bak"))
@@ -134,28 +118,28 @@ TEST_P(ReplaceFileWholeCopyFailure, LeavesTheFileAndTheOlderCopyAsTheyWere) {
     if (copyBefore) {
         EXPECT_EQ(folder.ReadFile("DF1.cfg.bak"), *copyBefore);
     }
-    EXPECT_EQ(Entries(folder.root()), GetParam().entries);
+    EXPECT_EQ(folder.Entries(), GetParam().entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, ReplaceFileWholeCopyFailure,
     ::testing::Values(CopyFailureCase{"TheCopyIsAFolder",
-                                      [](const fs::path& folder) {
-                                          fs::create_directory(folder / "DF1.cfg.bak");
+                                      [](const StationFolder& folder) {
+                                          fs::create_directory(folder.root() / "DF1.cfg.bak");
                                       },
                                       EISDIR,
                                       {"DF1.cfg", "DF1.cfg.bak", "host"}},
                       CopyFailureCase{"NoRoomForTheCopy",
-                                      [](const fs::path& folder) {
-                                          WriteBytes(folder / "DF1.cfg.bak", kOlder);
+                                      [](const StationFolder& folder) {
+                                          folder.WriteFile("DF1.cfg.bak", kOlder);
                                           fs::create_symlink("/dev/full",
-                                                             folder / "DF1.cfg.bak.new");
+                                                             folder.root() / "DF1.cfg.bak.new");
                                       },
                                       ENOSPC,
                                       {"DF1.cfg", "DF1.cfg.bak", "host"}},
                       CopyFailureCase{"TheNewCopyCannotBeMade",
-                                      [](const fs::path& folder) {
-                                          fs::create_directory(folder / "DF1.cfg.bak.new");
+                                      [](const StationFolder& folder) {
+                                          fs::create_directory(folder.root() / "DF1.cfg.bak.new");
                                       },
                                       EISDIR,
                                       {"DF1.cfg", "DF1.cfg.bak.new", "host"}}),
@@ -209,7 +193,7 @@ TEST(WriteStationFile, RefusesMoreStationsThanTheCountByteHolds) {
         EXPECT_EQ(status, kTooManyStations);
         EXPECT_NE(status, 0);
         EXPECT_EQ(folder.ReadFile("DF1.cfg"), kBefore);
-        EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"DF1.cfg", "host"}));
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DF1.cfg", "host"}));
     }
 }
 
@@ -220,7 +204,7 @@ TEST(WriteStationFile, RefusesTooManyStationsWithoutMakingAFile) {
         WriteStationFile((folder.root() / "DF1.cfg").string(), NumberedStations(kMaxStations + 1))
             .status,
         kTooManyStations);
-    EXPECT_EQ(Entries(folder.root()), (std::set<std::string>{"host"}));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"host"}));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "korvel_fixture.h"
 
-#include <stdlib.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -10,11 +8,7 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,48 +43,6 @@ Control& Find(QWidget& window, const char* name) {
 }
 
 }  // namespace
-
-WorkFolder::WorkFolder() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "korvel-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
-    fs::current_path(path_);
-}
-
-WorkFolder::~WorkFolder() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-}
-
-void WorkFolder::Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + name);
-    }
-}
-
-std::optional<Bytes> WorkFolder::Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> WorkFolder::Entries() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 Bytes StationFile(std::uint8_t count, const std::vector<Bytes>& records) {
     Bytes bytes{count};

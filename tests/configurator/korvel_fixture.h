@@ -21,6 +21,7 @@
 
 #include "AddUnit.h"
 #include "MUnit.h"
+#include "station_folder.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -29,25 +30,16 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-// A temporary folder that is the process's current folder while the object lives: the folder
-// that korvel runs in and writes "DF1.cfg" to.
-class WorkFolder {
+// The folder that korvel runs in and writes "DF1.cfg" to: a station folder that is itself the
+// process's current folder while the object lives.
+class WorkFolder : public StationFolder {
   public:
-    WorkFolder();
-    ~WorkFolder();
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
+    WorkFolder() : StationFolder(Current::kStationFolder) {}
 
-    const std::filesystem::path& path() const { return path_; }
-    void Write(const std::string& name, const Bytes& bytes) const;
+    const std::filesystem::path& path() const { return root(); }
+    void Write(const std::string& name, const Bytes& bytes) const { WriteFile(name, bytes); }
     // The file's bytes, or none when it does not exist.
-    std::optional<Bytes> Read(const std::string& name) const;
-    // The names of the folder's entries, sorted.
-    std::vector<std::string> Entries() const;
-
-  private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    std::optional<Bytes> Read(const std::string& name) const { return ReadFileIfAny(name); }
 };
 
 // A station file: the count byte, then the records as they stand.

@@ -1,9 +1,11 @@
 #include "station_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -18,12 +20,16 @@ void KeepOthersOut(const fs::path& file) {
 
 }  // namespace
 
-StationFolder::StationFolder() : previous_(fs::current_path()) {
+StationFolder::StationFolder(Current current) : previous_(fs::current_path()) {
     std::string pattern = (fs::temp_directory_path() / "df1-station-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary station folder");
     }
     root_ = pattern;
+    if (current == Current::kStationFolder) {
+        fs::current_path(root_);
+        return;
+    }
     fs::create_directory(host());
     fs::current_path(host());
 }
@@ -31,6 +37,8 @@ StationFolder::StationFolder() : previous_(fs::current_path()) {
 StationFolder::~StationFolder() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
+    // A test may have taken the owner's rights away to make a write fail.
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
 }
 
@@ -47,11 +55,29 @@ void StationFolder::WriteFile(const std::string& name,
 }
 
 std::vector<std::uint8_t> StationFolder::ReadFile(const std::string& name) const {
-    std::ifstream in(root_ / name, std::ios::binary);
-    if (!in) {
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfAny(name);
+    if (!bytes) {
         throw std::runtime_error("cannot read " + (root_ / name).string());
     }
+    return *std::move(bytes);
+}
+
+std::optional<std::vector<std::uint8_t>> StationFolder::ReadFileIfAny(
+    const std::string& name) const {
+    std::ifstream in(root_ / name, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> StationFolder::Entries() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 fs::path StationFolder::CopyIn(const fs::path& source, const std::string& name) const {

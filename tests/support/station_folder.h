@@ -1,10 +1,13 @@
 // A station folder laid out as the host sees it: the libraries, "DF1.cfg" and the COM links in
 // the folder, the host's current folder one level below it. Entering the fixture makes the host
-// folder the process's current folder; leaving it restores the old one and removes the tree.
+// folder the process's current folder (or, for korvel, which runs in the station folder and writes
+// "DF1.cfg" there, the station folder itself); leaving it restores the old one and removes the
+// tree.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,11 @@
 
 class StationFolder {
   public:
-    StationFolder();
+    // Which folder is the process's current folder while the fixture lives: the host's folder
+    // "host" below the station folder, or the station folder itself, with no host folder.
+    enum class Current { kHostFolder, kStationFolder };
+
+    explicit StationFolder(Current current = Current::kHostFolder);
     ~StationFolder();
     StationFolder(const StationFolder&) = delete;
     StationFolder& operator=(const StationFolder&) = delete;
@@ -24,6 +31,10 @@ class StationFolder {
     void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
     // The bytes of the file `name` of the station folder.
     std::vector<std::uint8_t> ReadFile(const std::string& name) const;
+    // The same, or none when the file cannot be opened.
+    std::optional<std::vector<std::uint8_t>> ReadFileIfAny(const std::string& name) const;
+    // The names of the station folder's entries, sorted.
+    std::vector<std::string> Entries() const;
     // Copies a built file into the station folder under `name`; returns its path there.
     std::filesystem::path CopyIn(const std::filesystem::path& source,
                                  const std::string& name) const;
