@@ -15,7 +15,6 @@
 namespace {
 
 constexpr char kIdentity[] = "AB_DF1";
-constexpr int kBufferSize = 1024;
 constexpr int kThirdNumber = 128;
 // A family that no validation admits: the family of a station with no table entry.
 constexpr std::uint8_t kNoFamily = 0xFF;
@@ -39,8 +38,8 @@ DREVAN_EXPORT int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, in
     if (identity != nullptr) {
         std::memcpy(identity, kIdentity, sizeof kIdentity);
     }
-    sizeA = kBufferSize;
-    sizeB = kBufferSize;
+    sizeA = kHostBufferSize;
+    sizeB = kHostBufferSize;
     linkModuleNumber = FindLinkModule();
     if (linkModuleNumber < 0) {
         return -1;

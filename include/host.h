@@ -85,6 +85,11 @@ inline constexpr unsigned char kRefusedMark = 255;
 // refuses every address on any other station.
 inline constexpr int kDriverStations = 32;
 
+// The size that Open_yyy reports for each of the host's request and reply buffers. The link
+// module's own request and reply buffers are as large: WriteMedia refuses a longer request with
+// nothing sent.
+inline constexpr int kHostBufferSize = 1024;
+
 // The driver's exports, bound by the host under their decorated names.
 int Open_yyy(int& linkModuleNumber, char* identity, int& sizeA, int& sizeB, int& sizeC);
 int Close_yyy();

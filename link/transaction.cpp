@@ -9,6 +9,7 @@
 #include "diagnostics.h"
 #include "frame_codec.h"
 #include "frame_receiver.h"
+#include "host.h"
 #include "port.h"
 #include "reply_check.h"
 #include "request_forms.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
-constexpr std::size_t kSendBufferSize = 1024;
-constexpr std::size_t kReceiveBufferSize = 1024;
+// As large as the host's buffers that Open_yyy reports (host.h).
+constexpr auto kSendBufferSize = static_cast<std::size_t>(kHostBufferSize);
+constexpr auto kReceiveBufferSize = static_cast<std::size_t>(kHostBufferSize);
 // How often the controller is asked with DLE ENQ for its response to a request that it left
 // unanswered, as the line's default ENQ retry limit has it.
 constexpr unsigned kEnqRetries = 3;
