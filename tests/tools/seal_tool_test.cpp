@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -67,7 +60,7 @@ TEST(SealTool, AppendsThreeBytesOnceAndLeavesASealedFileAsItIs) {
 
     ProgramRun run = RunProgram({SEAL_TOOL_PATH, file.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    const std::vector<std::uint8_t> sealed = Bytes(file);
+    const std::vector<std::uint8_t> sealed = folder.ReadFile("media3.so");
     ASSERT_EQ(sealed.size(), 10u);
     EXPECT_EQ(std::vector<std::uint8_t>(sealed.begin(), sealed.begin() + 7),
               (std::vector<std::uint8_t>{0x7F, 'E', 'L', 'F', 1, 2, 3}));
@@ -78,7 +71,7 @@ TEST(SealTool, AppendsThreeBytesOnceAndLeavesASealedFileAsItIs) {
 
     run = RunProgram({SEAL_TOOL_PATH, file.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(Bytes(file), sealed);
+    EXPECT_EQ(folder.ReadFile("media3.so"), sealed);
 }
 
 TEST(SealTool, AFileThatCannotBeOpenedExitsWithOne) {
