@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <iterator>
 #include <ostream>
-#include <random>
 #include <set>
 #include <string>
 
@@ -13,21 +12,13 @@
 #include "driver_host.h"
 #include "export_names.h"
 #include "exported_symbols.h"
+#include "random_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::vector<std::uint8_t> kModuleBytes = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0x10, 0xFF};
-
-std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::vector<std::uint8_t> bytes(count);
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
-}
 
 void ExpectFixedOutputs(const OpenReport& report) {
     EXPECT_EQ(std::memcmp(report.identity, "AB_DF1", 7), 0);
@@ -162,28 +153,6 @@ TEST_F(OpenTest, CloseAnswersBeforeAndAfterOpen) {
     Open();
     EXPECT_EQ(driver.close(), 0);
     EXPECT_EQ(driver.close(), 0);
-}
-
-TEST(SealTool, SealedFilesCarryTheSealWhateverTheirBytes) {
-    StationFolder folder;
-    for (unsigned seed = 0; seed < 20; ++seed) {
-        const std::string name = "module" + std::to_string(seed);
-        WriteSealedModule(folder, name, RandomBytes(seed * 37, seed));
-        const std::vector<std::uint8_t> sealed = folder.ReadFile(name);
-        unsigned sum = 0;
-        unsigned exclusiveOr = 0;
-        for (std::uint8_t byte : sealed) {
-            sum = (sum + byte) & 0xFF;
-            exclusiveOr ^= byte;
-        }
-        EXPECT_EQ(sum, 0xD7u) << name;
-        EXPECT_EQ(exclusiveOr, 0x4Bu) << name;
-        EXPECT_EQ(sealed.size(), seed * 37 + 3) << name;
-
-        // Sealing a sealed file changes nothing.
-        WriteSealedModule(folder, name, sealed);
-        EXPECT_EQ(fs::file_size(folder.root() / name), sealed.size()) << name;
-    }
 }
 
 // The station file seen through the driver: a PLC-5 station's reads take the word range form.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "child_process.h"
+#include "driver_host.h"
 #include "module_seal.h"
+#include "random_bytes.h"
 #include "station_folder.h"
 
 namespace {
@@ -83,6 +85,28 @@ TEST(SealTool, AFileThatCannotBeOpenedExitsWithOne) {
                                       ": No such file or directory"))
         << run.err;
     EXPECT_FALSE(fs::exists(folder.root() / "missing.so"));
+}
+
+TEST(SealTool, SealedFilesCarryTheSealWhateverTheirBytes) {
+    StationFolder folder;
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        const std::string name = "module" + std::to_string(seed);
+        WriteSealedModule(folder, name, RandomBytes(seed * 37, seed));
+        const std::vector<std::uint8_t> sealed = folder.ReadFile(name);
+        unsigned sum = 0;
+        unsigned exclusiveOr = 0;
+        for (std::uint8_t byte : sealed) {
+            sum = (sum + byte) & 0xFF;
+            exclusiveOr ^= byte;
+        }
+        EXPECT_EQ(sum, 0xD7u) << name;
+        EXPECT_EQ(exclusiveOr, 0x4Bu) << name;
+        EXPECT_EQ(sealed.size(), seed * 37 + 3) << name;
+
+        // Sealing a sealed file changes nothing.
+        WriteSealedModule(folder, name, sealed);
+        EXPECT_EQ(fs::file_size(folder.root() / name), sealed.size()) << name;
+    }
 }
 
 }  // namespace
