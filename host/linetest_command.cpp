@@ -56,25 +56,6 @@ std::string SpreadJson(const Spread& spread) {
     return object.Text();
 }
 
-std::string CountersJson(const MediaPortCounters& c) {
-    JsonObject object;
-    object.Integer("requests", c.requests)
-        .Integer("sendings", c.sendings)
-        .Integer("ack_sent", c.ackSent)
-        .Integer("nak_sent", c.nakSent)
-        .Integer("enq_sent", c.enqSent)
-        .Integer("ack_received", c.ackReceived)
-        .Integer("nak_received", c.nakReceived)
-        .Integer("enq_received", c.enqReceived)
-        .Integer("timeouts", c.timeouts)
-        .Integer("bad_frames", c.badFrames)
-        .Integer("frames_passed_over", c.framesPassedOver)
-        .Integer("embedded_responses", c.embeddedResponses)
-        .Integer("bytes_out", static_cast<long long>(c.bytesOut))
-        .Integer("bytes_in", static_cast<long long>(c.bytesIn));
-    return object.Text();
-}
-
 // The counters of the station's port slot as the link module's record gives them now.
 std::optional<MediaPortCounters> PortCounters(HostSession& session,
                                               const std::optional<StationRecord>& record) {
@@ -192,7 +173,7 @@ int RunLineTest(const Arguments& arguments) {
         spread("line_time_ms", line);
         spread("excess_ms", excess);
         if (over) {
-            result.Integer("com", com).Json("counters", CountersJson(*over));
+            result.Integer("com", com).Json("counters", PortCountersJson(com, *over));
         } else {
             result.Null("com").Null("counters");
         }
