@@ -44,6 +44,7 @@
 #include "data_address.h"
 #include "host_calls.h"
 #include "library_names.h"
+#include "media_line.h"
 #include "plcsim_process.h"
 #include "station_folder.h"
 #include "station_text.h"
@@ -88,14 +89,13 @@ constexpr unsigned kBitsPerCharacter = 10;
 // Transactions run before the timing starts in each run: the first ones load code and fill the
 // caches, and the first has no DLE ACK before it on the line.
 constexpr std::size_t kWarmUp = 5;
-constexpr std::uint8_t kDle = 0x10;
 // DLE STX before the contents, DLE ETX and the BCC after them.
 constexpr std::size_t kBccFraming = 5;
 // The DLE ACK that each side sends once a frame is in.
 constexpr std::size_t kLinkAck = 2;
-constexpr std::uint8_t kHostNode = 1;
 constexpr std::uint8_t kStationNode = 1;
-constexpr std::uint8_t kReplyCommand = 0x4F;
+// CMD of a reply to the driver's requests: the request's CMD with the reply bit.
+constexpr std::uint8_t kReplyCommand = kPcccCommand | 0x40;
 
 struct Options {
     fs::path bin;
