@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "media_diagnostics.h"
 #include "media_fixture.h"
 
@@ -32,25 +33,6 @@ std::uint64_t MonotonicNowUs() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
-}
-
-ByteVector Joined(std::initializer_list<ByteVector> parts) {
-    ByteVector joined;
-    for (const ByteVector& part : parts) {
-        joined.insert(joined.end(), part.begin(), part.end());
-    }
-    return joined;
-}
-
-ByteVector WithInserted(ByteVector bytes, std::size_t at, const ByteVector& inserted) {
-    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
-    return bytes;
-}
-
-// Names each row's test by its tag.
-template <typename Row>
-std::string TagOf(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.tag;
 }
 
 std::string PathOf(const MediaPortRecord& port) {
@@ -151,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  MediaOutcome::kCutShort, 0, 0, 0, 0, 1},
                       OutcomeRow{"ALateReplyToAnotherTnsOnly", kBccStation, Writes(kAnswerTns1),
                                  MediaOutcome::kOtherReplies, 0, 0, 0, 0, 1}),
-    TagOf<OutcomeRow>);
+    CaseTag());
 
 // A request refused before anything goes on the line: the code for the first check that it fails.
 struct RefusalRow {
@@ -214,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"OneByteShortOfL", ReadN7Element5(kBccStation), 13, MediaOutcome::kRefusedForm,
                    0},
         RefusalRow{"ReplyWouldNotFitAFrame", WithCount(245), -1, MediaOutcome::kRefusedForm, 0}),
-    TagOf<RefusalRow>);
+    CaseTag());
 
 TEST_F(MediaDiagnosticsTest, APortThatDidNotOpenIsTheOutcomeAndItsRecordSaysWhy) {
     // COM7 links to nothing.
@@ -519,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Status, MediaDiagnosticStatusTest,
                                                      kStatusAnswerCrc, true},
                                            StatusRow{"ReplyCommand0x4FRefused", kPatientStation,
                                                      kDiagnosticTns0, kStatusAnswerUnder4F, false}),
-                         TagOf<StatusRow>);
+                         CaseTag());
 
 // The export copies what fits: the version and the size first, so a tool with a short buffer
 // still learns which record it would get.

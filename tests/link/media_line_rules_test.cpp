@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "media_fixture.h"
 
 namespace {
@@ -25,26 +26,6 @@ const ByteVector kDamagedReplyTns0 = Bytes("10 02 01 01 4F 00 00 00 34 12 10 03 
 
 // The answer to kReadTns1 with the value 0x5678, DLE ACK first.
 const ByteVector kAnswer5678Tns1 = Bytes("10 06 10 02 01 01 4F 00 01 00 78 56 10 03 E0");
-
-ByteVector Joined(std::initializer_list<ByteVector> parts) {
-    ByteVector joined;
-    for (const ByteVector& part : parts) {
-        joined.insert(joined.end(), part.begin(), part.end());
-    }
-    return joined;
-}
-
-// `bytes` with `inserted` put in at offset `at`.
-ByteVector WithInserted(ByteVector bytes, std::size_t at, const ByteVector& inserted) {
-    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
-    return bytes;
-}
-
-// Names each row's test by its tag.
-template <typename Row>
-std::string TagOf(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.tag;
-}
 
 class MediaLineRulesTest : public StandardStationsTest {
   protected:
@@ -288,7 +269,7 @@ TEST_P(MediaEnqTest, ALostResponseIsAskedForWithEnq) {
 INSTANTIATE_TEST_SUITE_P(Answers, MediaEnqTest,
                          ::testing::Values(EnqRow{"LostAckThenAckToTheEnq", kLinkAck, false},
                                            EnqRow{"LostNakThenNakToTheEnq", kLinkNak, true}),
-                         TagOf<EnqRow>);
+                         CaseTag());
 
 // A reply whose data holds 0x10 and a byte that is also a link symbol's second byte, cut by the
 // time-out inside the DLE DLE pair. Its tail comes in the next item's wait, ahead of that item's
@@ -335,7 +316,7 @@ TEST_P(MediaCutReplyTest, TheTailOfACutReplyIsTakenAsTheEndOfAFrame) {
 INSTANTIATE_TEST_SUITE_P(Tails, MediaCutReplyTest,
                          ::testing::Values(CutRow{"LikeDleNak", 0x15}, CutRow{"LikeDleEnq", 0x05},
                                            CutRow{"LikeDleStx", 0x02}),
-                         TagOf<CutRow>);
+                         CaseTag());
 
 // A controller may put its DLE ACK or DLE NAK for our request inside a frame that it is sending
 // (an embedded response). It is taken as the response, the frame goes on, and the frame, its
@@ -401,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The controller's own read of N7:5 from node 1, as a message instruction sends it.
         PassedOverRow{"CommandFromTheController", kReadTns0},
         PassedOverRow{"ReplyForNode2", Bytes("10 02 02 01 4F 00 00 00 34 12 10 03 68")}),
-    TagOf<PassedOverRow>);
+    CaseTag());
 
 struct SplitRow {
     const char* tag;
@@ -471,6 +452,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitRow{"TwoThenThree",
                  {Joined({kLinkNak, kLinkNak}), Joined({kLinkNak, kLinkNak, kReplyTns0})},
                  {}}),
-    TagOf<SplitRow>);
+    CaseTag());
 
 }  // namespace

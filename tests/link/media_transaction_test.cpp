@@ -12,17 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "case_name.h"
 #include "media_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Names each row's test by its tag.
-template <typename Row>
-std::string TagOf(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.tag;
-}
 
 class MediaTransactionTest : public StandardStationsTest {
   protected:
@@ -137,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes passed beyond L are not framed.
         FormRow{"MoreBytesPassedThanL", Bytes("03 EE EE EE 0F EE EE EE A2 02 07 89 05 00 77 77 77"),
                 kReadTns0, kAnswerTns0, Bytes("34 12")}),
-    TagOf<FormRow>);
+    CaseTag());
 
 TEST_F(MediaTransactionTest, DlesDoubledBothWaysForNode16AndTns0x0110) {
     UseTransactionNumbers(0x0110);
@@ -197,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  Bytes("10 02 01 01 0F 00 00 00 A2 02 07 89 05 00 10 03 82 E2"),
                                  Bytes("10 06 10 02 01 01 4F 00 00 00 84 12 10 03 7E 10"),
                                  Bytes("84 12")}),
-    TagOf<ArrivalRow>);
+    CaseTag());
 
 // The write calls that the calling thread has made so far; -1 when they tell nothing: the system
 // does not count them, or AddressSanitizer makes write calls of its own as it probes memory.
@@ -379,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 6A"), kLinkNak},
                       FaultRow{"WrongCrc", kCrcStation,
                                Bytes("10 06 10 02 01 01 4F 00 00 00 34 12 10 03 7F F6"), kLinkNak}),
-    TagOf<FaultRow>);
+    CaseTag());
 
 class MediaRefusedReplyTest : public MediaTransactionTest,
                               public ::testing::WithParamInterface<FaultRow> {};
@@ -402,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Bytes("10 06 10 02 01 01 4F 10 10 00 00 34 12 10 03 59"), kLinkAck},
                       FaultRow{"ReplyCommand0x47", kPatientStation,
                                Bytes("10 06 10 02 01 01 47 00 00 00 34 12 10 03 71"), kLinkAck}),
-    TagOf<FaultRow>);
+    CaseTag());
 
 struct RefusalRow {
     const char* tag;
@@ -463,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return frame;
                    }(),
                    -1, 0}),
-    TagOf<RefusalRow>);
+    CaseTag());
 
 TEST_F(MediaTransactionTest, ALateAnswerIsPassedOverForTheNextTransactionsOwn) {
     ASSERT_EQ(Transact(ReadN7Element5(kBccStation), 17, {}).result, -1);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,4 +49,19 @@ inline std::string Hex(std::span<const std::uint8_t> bytes) {
         text += kDigits[byte & 0x0F];
     }
     return text;
+}
+
+// The parts one after the other, as they go on the line.
+inline ByteVector Joined(std::initializer_list<ByteVector> parts) {
+    ByteVector joined;
+    for (const ByteVector& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+// `bytes` with `inserted` put in at offset `at`.
+inline ByteVector WithInserted(ByteVector bytes, std::size_t at, const ByteVector& inserted) {
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+    return bytes;
 }
