@@ -34,9 +34,9 @@ std::string RequestText(const char* frame, int length) {
     return text;
 }
 
-// The station file as the libraries name it: "../DF1.cfg".
+// The station file as df1host names it: "../DF1.cfg" on Linux, its whole path on Windows.
 std::string StationFile() {
-    return kStationFilePath;
+    return StationFolderShown() + kPathSeparator + kStationFileName;
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -72,8 +72,8 @@ void HostSession::DriverOpened(const Opening& opening) {
         opening.identity, opening.linkModuleNumber, opening.requestSize, opening.replySize,
         opening.fifth);
     if (steps_ != nullptr || opening.linkModuleNumber < 0) {
-        looks_ = LookAtLinkModules(kLinkModuleFolder);
-        for (const std::string& line : LookLines(looks_, kLinkModuleFolder)) {
+        looks_ = LookAtLinkModules(StationFolderShown());
+        for (const std::string& line : LookLines(looks_, StationFolderShown())) {
             Say("%s", line.c_str());
         }
     }
@@ -98,7 +98,7 @@ void HostSession::Closed(int closeMedia, int closeYyy) {
 std::string HostSession::Open(const std::string& driverFile) {
     std::string problem = calls_.Open(driverFile);
     if (noModuleAccepted_) {
-        return NoModuleAccepted(looks_, kLinkModuleFolder, StationFile());
+        return NoModuleAccepted(looks_, StationFolderShown(), StationFile());
     }
     if (!problem.empty()) {
         return problem;

@@ -14,6 +14,12 @@
 
 extern const char kPathSeparator;
 
+// The folder above the host's as df1host looks in it and names it in its messages: on Linux ".."
+// as the libraries name it, since a path with a slash names the one file that dlopen and open
+// take; on Windows its whole path ("C:\DF1"), since there a relative name says nothing of which
+// file the search for a DLL would take; the libraries' own ".." when the system cannot say.
+std::string StationFolderShown();
+
 // Makes `folder` the current folder; false with the platform's reason in `error`.
 bool EnterFolder(const std::string& folder, std::string& error);
 

@@ -15,6 +15,10 @@
 
 const char kPathSeparator = '/';
 
+std::string StationFolderShown() {
+    return kLinkModuleFolder;
+}
+
 bool EnterFolder(const std::string& folder, std::string& error) {
     if (chdir(folder.c_str()) != 0) {
         error = std::strerror(errno);

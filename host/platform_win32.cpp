@@ -12,6 +12,15 @@
 
 const char kPathSeparator = '\\';
 
+std::string StationFolderShown() {
+    char path[MAX_PATH];
+    const DWORD length = GetFullPathNameA(kLinkModuleFolder, sizeof path, path, nullptr);
+    if (length == 0 || length >= sizeof path) {
+        return kLinkModuleFolder;
+    }
+    return path;
+}
+
 namespace {
 
 std::string LastErrorText() {

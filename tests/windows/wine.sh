@@ -383,7 +383,7 @@ check_module_access_lists() {
       "for the access list it was given"
   else
     host_in_folder "$folder/host" "$bin/df1host.exe" "a module that Everyone may change" 1 "" \
-      "df1host: the driver accepted no link module: ..\\media0.dll: Everyone (S-1-1-0) may write, append to and delete it; icacls \"$shown\\media0.dll\" /remove:g *S-1-1-0" \
+      "df1host: the driver accepted no link module: $shown\\media0.dll: Everyone (S-1-1-0) may write, append to and delete it; icacls \"$shown\\media0.dll\" /remove:g *S-1-1-0" \
       read 1 N7:6
   fi
   run_windows_program "$folder/host" 60 "$program" set '..\media0.dll' \
@@ -397,7 +397,7 @@ check_module_access_lists() {
   else
     host_in_folder "$folder/host" "$bin/df1host.exe" "a station folder that Everyone may change" \
       1 "" \
-      "df1host: the driver accepted no link module: ..\\media0.dll: Everyone (S-1-1-0) may add files to, add folders to, delete or rename and delete or rename the files in the station folder $shown; icacls \"$shown\" /remove:g *S-1-1-0" \
+      "df1host: the driver accepted no link module: $shown\\media0.dll: Everyone (S-1-1-0) may add files to, add folders to, delete or rename and delete or rename the files in the station folder $shown; icacls \"$shown\" /remove:g *S-1-1-0" \
       read 1 N7:6
   fi
   run_windows_program "$folder/host" 60 "$program" set '..' \
@@ -462,8 +462,13 @@ run_wine_checks() {
       "PLC ID=5 on COM 1-9600-8-None-1-500ms-PLC5@16-BCC" \
       "PLC ID=6 on COM 7-9600-8-None-1-200ms-SLC 5x@1-BCC")" "" stations '..\DF1.cfg'
 
+  # -v names the files by their whole paths: a relative name says nothing on Windows of which
+  # file the search for a DLL takes.
+  local shown_station
+  shown_station=$(windows_path "$station")
   host_shows "the driver accepts media0.dll and both libraries open and close" \
     "$(printf '%s\n' 'Open_yyy = 0: identity "AB_DF1", link module 0, numbers 1024 1024 128' \
+      "link module $shown_station\\media0.dll: accepted" \
       'OpenMedia = 0' 'N7:5 = 4660' 'CloseMedia = 0' 'Close_yyy = 0')" \
     -v read 1 N7:5
 
