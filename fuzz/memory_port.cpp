@@ -187,12 +187,12 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
 
 // The line's clock moves in whole ticks, and only while the link waits: the time that bytes on
 // their way take is the time to their arrival.
-void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
-                  [[maybe_unused]] std::uint32_t characterUs) {
+std::size_t WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                         [[maybe_unused]] std::uint32_t characterUs) {
     ++waits;
     if (!slot.isOpen) {
         now += milliseconds;
-        return;
+        return 0;
     }
     Deliver(slot);
     const std::size_t wanted = std::clamp<std::size_t>(count, 1, kLargestWait);
@@ -213,6 +213,7 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
         now = end;
     }
     Deliver(slot);
+    return slot.waiting.size();
 }
 
 std::uint32_t TickCount() {

@@ -79,8 +79,12 @@ inline constexpr std::size_t kLargestWait = 255;
 // first byte); the caller then counts what it has and waits again for the time still left. On a
 // slot that is not open, or a port that cannot be waited on (a line that has hung up) and has
 // nothing waiting, it lets the time pass rather than return at once.
-void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
-                  std::uint32_t characterUs);
+//
+// Returns how many bytes are waiting as the wait ends, as BytesWaiting would (at least `count`
+// when the wait ended for them; a port may report just that many when more came meanwhile), and 0
+// when none are: the caller reads without asking the port again.
+std::size_t WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                         std::uint32_t characterUs);
 
 // A millisecond tick that only goes forward; compare two ticks by their unsigned difference.
 std::uint32_t TickCount();

@@ -330,23 +330,24 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
 // of the newest byte seen: a schedule from that arrival, not from the moment the sleep starts, so
 // that a wait that woke late does not make the next one later still. Bytes that came with a gap
 // before them are not in when the sleep ends, and poll waits for them; the minimum is set only
-// when poll is to wait.
-void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
-                  std::uint32_t characterUs) {
+// when poll is to wait. Each wake-up costs as few system calls as it can: after a sleep one look
+// at the input queue, after poll none, since poll has told that the minimum is in.
+std::size_t WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                         std::uint32_t characterUs) {
     if (IsOpen(slot)) {
         const std::size_t wanted = std::clamp<std::size_t>(count, 1, kLargestWait);
         const std::uint64_t start = MonotonicMicroseconds();
         const std::uint64_t end = start + std::uint64_t{milliseconds} * 1000U;
         if (characterUs != 0) {
             const std::uint64_t due = std::min(slot.lastInUs + wanted * characterUs, end);
-            if (due > start && BytesWaiting(slot) < wanted) {
+            if (due > start) {
                 SleepUntil(due);
             }
             const std::size_t waiting = BytesWaiting(slot);
             if (waiting >= wanted) {
                 const std::uint64_t now = MonotonicMicroseconds();
                 slot.lastInUs = std::min(slot.lastInUs + waiting * characterUs, now);
-                return;
+                return waiting;
             }
         }
         SetMinimum(slot, wanted);
@@ -356,19 +357,28 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
         pollfd ready{slot.descriptor, POLLIN, 0};
         const int polled = poll(&ready, 1, left);
         if (polled == 0 || (polled < 0 && errno == EINTR)) {
-            return;
+            // Fewer than the minimum may be in: the caller takes them.
+            return BytesWaiting(slot);
         }
         // Bytes in, unless the port reports a hang-up or an error, which may come with POLLIN
         // and nothing to read, or without POLLIN while fewer bytes than the minimum are in.
-        if (polled > 0 &&
-            ((ready.revents & (POLLHUP | POLLERR)) == 0 ? (ready.revents & POLLIN) != 0
-                                                        : BytesWaiting(slot) > 0)) {
-            // poll ends when the byte that made up the count arrives.
+        if (polled > 0 && (ready.revents & (POLLHUP | POLLERR)) == 0 &&
+            (ready.revents & POLLIN) != 0) {
+            // poll ends when the byte that made up the count arrives; a port that refused the
+            // minimum ends it at the first.
             slot.lastInUs = MonotonicMicroseconds();
-            return;
+            return slot.minimum == wanted ? wanted : 1;
+        }
+        if (polled > 0) {
+            const std::size_t waiting = BytesWaiting(slot);
+            if (waiting > 0) {
+                slot.lastInUs = MonotonicMicroseconds();
+                return waiting;
+            }
         }
     }
     // Nothing to wait on, or a port that reports an event without bytes (a hung-up line): let
     // the time pass rather than spin.
     SleepMilliseconds(milliseconds);
+    return 0;
 }

@@ -319,26 +319,26 @@ std::size_t ReadBytes(PortSlot& slot, std::span<std::uint8_t> buffer) {
 // time that bytes on their way take needs no sleep of its own. A read that fails at once (a
 // device gone), or ends with nothing before its time, lets the time pass rather than have the
 // caller spin.
-void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
-                  [[maybe_unused]] std::uint32_t characterUs) {
+std::size_t WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
+                         [[maybe_unused]] std::uint32_t characterUs) {
     if (!IsOpen(slot)) {
         TimedWait(nullptr, milliseconds);
-        return;
+        return 0;
     }
     const std::size_t wanted = std::clamp<std::size_t>(count, 1, kLargestWait);
     if (slot.heldCount >= wanted) {
-        return;
+        return BytesWaiting(slot);
     }
     const auto toCome = static_cast<DWORD>(wanted - slot.heldCount);
     const DWORD start = TickCount();
     DWORD got = 0;
     if (ReadFile(slot.portHandle, slot.held + slot.heldCount, toCome, &got, &slot.readOverlapped)) {
         slot.heldCount += got;
-        return;
+        return BytesWaiting(slot);
     }
     if (GetLastError() != ERROR_IO_PENDING) {
         TimedWait(nullptr, milliseconds);
-        return;
+        return BytesWaiting(slot);
     }
     bool withdrawn = false;
     if (TimedWait(slot.readOverlapped.hEvent, milliseconds) != WAIT_OBJECT_0) {
@@ -351,4 +351,5 @@ void WaitForInput(PortSlot& slot, unsigned milliseconds, std::size_t count,
     if (got == 0 && !withdrawn && elapsed < milliseconds) {
         TimedWait(nullptr, milliseconds - elapsed);
     }
+    return BytesWaiting(slot);
 }

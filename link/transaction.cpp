@@ -360,14 +360,14 @@ bool AwaitReply(Exchange& exchange, const StationRecord& station, std::uint16_t 
             left = std::min(left, exchange.responseTimeoutMs - sinceSent);
         }
         const PortWait wait = NextWait(exchange, station, left, bytesJustRead);
-        WaitForInput(exchange.slot, wait.milliseconds, wait.count, wait.characterUs);
-        const std::size_t waiting = BytesWaiting(exchange.slot);
+        const std::size_t waiting =
+            WaitForInput(exchange.slot, wait.milliseconds, wait.count, wait.characterUs);
         bytesJustRead = waiting != 0;
         if (waiting == 0) {
             continue;
         }
-        const std::size_t took =
-            ReadBytes(exchange.slot, {receive, std::min(waiting, kReceiveBufferSize)});
+        // The read takes what is there by now, which may be more than the wait counted.
+        const std::size_t took = ReadBytes(exchange.slot, receive);
         if (took == 0) {
             return false;
         }
