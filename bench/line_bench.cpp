@@ -207,6 +207,19 @@ long VoluntarySwitches() {
     return usage.ru_nvcsw;
 }
 
+// What one bare sleep costs this process in processor time, with nothing done around it: the
+// machine's own charge for a wake-up (a virtual machine's can be tens of microseconds), a floor
+// under each of the host's wake-ups in the tables. 2 ms is about as long as the reply wait's
+// steps at 19200 baud; the longer a processor idles, the more its wake-up costs on most machines.
+double BareSleepCpuUs() {
+    constexpr int kSleeps = 100;
+    const double before = ProcessCpuUs();
+    for (int i = 0; i < kSleeps; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return (ProcessCpuUs() - before) / kSleeps;
+}
+
 double TurnaroundUs(const std::string& printed) {
     const std::string label = "turnaround median ";
     const auto at = printed.find(label);
@@ -387,7 +400,8 @@ std::string LoadAverage() {
     return oneMinute;
 }
 
-void PrintMachine(const Options& options, const std::string& loadBefore) {
+void PrintMachine(const Options& options, const std::string& loadBefore,
+                  std::vector<double> bareSleepUs) {
     utsname system{};
     uname(&system);
     std::printf(
@@ -399,6 +413,15 @@ void PrintMachine(const Options& options, const std::string& loadBefore) {
         "Every figure is the median of %u interleaved runs; the machine is shared, so read "
         "the ratios rather than the absolute times.\n\n",
         options.runs);
+    if (bareSleepUs.empty()) {
+        return;
+    }
+    std::sort(bareSleepUs.begin(), bareSleepUs.end());
+    std::printf(
+        "A bare sleep of 2 ms costs this process %s us of processor time on this machine (the "
+        "median of one measure a run): the machine's own charge for a wake-up, under each of "
+        "the host's.\n\n",
+        Fixed(bareSleepUs[bareSleepUs.size() / 2], 1).c_str());
 }
 
 // Every run's figures, by line and kind of transaction.
@@ -478,15 +501,17 @@ int main(int argc, char** argv) {
         std::ofstream(folder.root() / "controller.txt") << kControllerData;
 
         Results runs;
+        std::vector<double> bareSleepUs;
         for (unsigned run = 1; run <= options.runs; ++run) {
             std::fprintf(stderr, "line_bench: run %u of %u\n", run, options.runs);
+            bareSleepUs.push_back(BareSleepCpuUs());
             for (std::size_t l = 0; l < std::size(kLines); ++l) {
                 for (std::size_t k = 0; k < std::size(kKinds) && options.lines[l]; ++k) {
                     runs[l][k].push_back(RunOnce(options, folder, kLines[l], kKinds[k]));
                 }
             }
         }
-        PrintMachine(options, loadBefore);
+        PrintMachine(options, loadBefore, bareSleepUs);
         if (options.lines[0]) {
             PrintUnpaced(options, runs);
         }
