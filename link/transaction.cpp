@@ -141,6 +141,9 @@ struct Exchange {
     // came before the wait was decided, and how this request's reply fared when it came.
     bool acknowledged;
     bool otherFrames;
+    // A byte of a frame came in this request's wait: a frame that the receiver still holds at its
+    // end was cut short in it, not one left from an earlier request's wait whose tail never came.
+    bool frameBytes;
     MediaOutcome replyOutcome;
 };
 
@@ -375,7 +378,13 @@ bool AwaitReply(Exchange& exchange, const StationRecord& station, std::uint16_t 
         exchange.counters.bytesIn += took;
         const unsigned sendings = exchange.resent + exchange.enquiries;
         for (std::size_t i = 0; i < took; ++i) {
-            TakeEvent(exchange, FeedReceiver(exchange.line.receiver, receive[i]));
+            const LineEvent event = FeedReceiver(exchange.line.receiver, receive[i]);
+            // A DLE inside a frame may open an embedded response rather than a byte of it.
+            exchange.frameBytes =
+                exchange.frameBytes ||
+                (event == LineEvent::kNone && InsideFrame(exchange.line.receiver) &&
+                 exchange.line.receiver.state != FrameReceiver::State::kContentsDle);
+            TakeEvent(exchange, event);
         }
         // The request sent again: its response comes after it, in its own time.
         bytesJustRead = exchange.resent + exchange.enquiries == sendings;
@@ -397,7 +406,7 @@ MediaOutcome DecideOutcome(const Exchange& exchange, bool portOpen, bool read) {
     if (exchange.givenUp) {
         return MediaOutcome::kNakLimit;
     }
-    if (InsideFrame(exchange.line.receiver)) {
+    if (exchange.frameBytes && InsideFrame(exchange.line.receiver)) {
         return MediaOutcome::kCutShort;
     }
     if (exchange.otherFrames) {
@@ -493,6 +502,7 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
         false,
         0,
         0,
+        false,
         false,
         false,
         false,

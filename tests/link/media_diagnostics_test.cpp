@@ -135,6 +135,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  MediaOutcome::kOtherReplies, 0, 0, 0, 0, 1}),
     CaseTag());
 
+// What the next request on the port meets after a reply was cut off in the middle of its frame
+// (the controller lost its power or its cable): the tail of that frame never comes, and the
+// outcome is this request's own, not the earlier frame's.
+struct AfterCutRow {
+    const char* tag;
+    ByteVector controllerSends;  // after taking the request with TNS 1
+    MediaOutcome outcome;
+};
+
+void PrintTo(const AfterCutRow& row, std::ostream* out) {
+    *out << row.tag;
+}
+
+class MediaAfterCutFrameTest : public MediaDiagnosticsTest,
+                               public ::testing::WithParamInterface<AfterCutRow> {};
+
+TEST_P(MediaAfterCutFrameTest, TheNextTransactionReportsWhatItMet) {
+    const AfterCutRow& row = GetParam();
+    Outcome outcome = WriteWhile(ReadN7Element5(kBccStation), [&] {
+        ASSERT_EQ(Next(17), kReadTns0);
+        line.Write(Bytes("10 06 10 02 01 01 4F 00 00"));
+    });
+    ASSERT_EQ(outcome.result, -1);
+    ASSERT_EQ(Record()->last.outcome, MediaOutcome::kCutShort);
+    outcome = WriteWhile(ReadN7Element5(kBccStation), [&] {
+        ASSERT_EQ(Next(17), kReadTns1);
+        line.Write(row.controllerSends);
+    });
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(Record()->last.outcome, row.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterCut, MediaAfterCutFrameTest,
+    ::testing::Values(AfterCutRow{"Silence", {}, MediaOutcome::kSilence},
+                      AfterCutRow{"DleAckAndNoReply", kLinkAck, MediaOutcome::kNoReply},
+                      AfterCutRow{"ThisRequestsReplyCutShort", Bytes("10 06 10 02 01 01 4F 00 01"),
+                                  MediaOutcome::kCutShort}),
+    CaseTag());
+
 // A request refused before anything goes on the line: the code for the first check that it fails.
 struct RefusalRow {
     const char* tag;
