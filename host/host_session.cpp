@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library_names.h"
+#include "line_time.h"
 #include "line_view.h"
 #include "link_module_report.h"
 #include "media.h"
@@ -201,7 +202,10 @@ void HostSession::StepRan(Step step, const ItemCalls& calls) {
                     outcome.counters = running.port->counters;
                 }
                 if (steps_ != nullptr && running.record) {
-                    for (const std::string& line : LineViewLines(*transaction, *running.record)) {
+                    const StationRecord station =
+                        running.port != nullptr ? LineSettingsOf(*running.record, *running.port)
+                                                : *running.record;
+                    for (const std::string& line : LineViewLines(*transaction, station)) {
                         Say("%s", line.c_str());
                     }
                 }

@@ -18,6 +18,17 @@ double LineTimeMs(std::size_t characters, const StationRecord& station) {
            kMicrosecondsPerMillisecond;
 }
 
+StationRecord LineSettingsOf(const StationRecord& station, const MediaPortRecord& port) {
+    StationRecord line = station;
+    if (port.open != 0) {
+        line.baudCode = port.baudCode;
+        line.dataBits = port.dataBits;
+        line.parity = port.parity;
+        line.stopBits = port.stopBits;
+    }
+    return line;
+}
+
 LineExchange MeasureExchange(const MediaTransaction& transaction, const StationRecord& station) {
     LineExchange exchange;
     const std::size_t entries = std::min<std::size_t>(transaction.logEntryCount, kMediaLogEntries);

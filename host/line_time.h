@@ -14,6 +14,12 @@ double CharacterMicroseconds(const StationRecord& station);
 // The time that `characters` take on the station's line, in milliseconds.
 double LineTimeMs(std::size_t characters, const StationRecord& station);
 
+// The station with the line settings that its port runs at. A port is opened at the settings of
+// the first station of the station file on it, and every later station on the port shares them
+// whatever its own record says: when the port's record says it is open, its rate and framing,
+// else the station's own.
+StationRecord LineSettingsOf(const StationRecord& station, const MediaPortRecord& port);
+
 // A transaction as the line carried it, up to its last byte in: every byte written and read up to
 // and including the last read (the request and each sending again, the DLE ENQs, the controller's
 // responses and its reply). The line carries them one after the other, so the last byte in cannot

@@ -112,8 +112,12 @@ int RunLineTest(const Arguments& arguments) {
         if (outcome.good) {
             ++figures.good;
             if (diagnostics != nullptr && record) {
-                const double transaction = diagnostics->last.elapsedMicroseconds / 1000.0;
-                const LineExchange exchange = MeasureExchange(diagnostics->last, *record);
+                const MediaTransaction& last = diagnostics->last;
+                const double transaction = last.elapsedMicroseconds / 1000.0;
+                const LineExchange exchange = MeasureExchange(
+                    last, last.comIndex < kMediaPortRecords
+                              ? LineSettingsOf(*record, diagnostics->ports[last.comIndex])
+                              : *record);
                 times.transaction.push_back(transaction);
                 times.line.push_back(exchange.lineTimeMs);
                 times.excess.push_back(exchange.lastInMs - exchange.lineTimeMs);

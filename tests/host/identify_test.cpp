@@ -251,6 +251,31 @@ TEST_F(LineTest, DamagedRepliesPointToNoise) {
         << run.out;
 }
 
+// Station 2 shares COM1 with station 1, which opened it at 19200 baud: the line runs at 19200, not
+// at station 2's 115200, and its line time is that of 19200 baud. At 115200 the bytes' line time
+// would be a sixth of the time they took, and the rest would look like an adapter's latency.
+TEST_F(LineTest, TimesTheLineAtTheRateItsPortWasOpenedAt) {
+    StationRecord opener = Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs);
+    opener.baudCode = 6;  // 19200
+    StationRecord sharer = Station(2, kFamilySlc, 0, 1, 0, kTimeoutMs);
+    sharer.baudCode = 9;  // 115200
+    folder.WriteStations({opener, sharer});
+    StartPlcSim(1, {"--family", "slc", "--check", "bcc", "--baud", "19200"});
+
+    const ProgramRun run = Host({"linetest", "2", "--count", "10", "--json"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const Json result = Json::parse(run.out);
+    EXPECT_EQ(result.at("good").get<int>(), 10) << run.out;
+    // A read of S2:0 puts 17 request bytes, the DLE ACK and a 13-byte reply on the line: 16 ms at
+    // 19200 baud, 2.7 ms at 115200.
+    EXPECT_GT(result.at("line_time_ms").at("median").get<double>(), 15.0) << run.out;
+    EXPECT_TRUE(result.at("verdict").is_null()) << run.out;
+
+    const ProgramRun steps = Host({"-v", "read", "2", "S2:0"});
+    EXPECT_EQ(steps.exitStatus, 0) << steps.err;
+    EXPECT_TRUE(Contains(steps.out, " bytes up to the last one in, at 19200 baud, ")) << steps.out;
+}
+
 TEST_F(LineTest, ASilentLinePointsToTheSettingsAndTheCable) {
     Controller({"--drop", "100"});
     const ProgramRun run = Host({"linetest", "1", "--count", "3"});
