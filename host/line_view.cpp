@@ -145,6 +145,9 @@ class SymbolSplitter {
         out_.push_back(symbol);
     }
 
+  public:
+    // The bytes so far that belong to no symbol, as one symbol: the other direction's next bytes
+    // come after them.
     void FlushStray() {
         if (stray_.empty()) {
             return;
@@ -158,6 +161,7 @@ class SymbolSplitter {
         out_.push_back(symbol);
     }
 
+  private:
     MediaDirection direction_;
     std::size_t checkLength_;
     FrameCheck check_;
@@ -182,7 +186,9 @@ std::vector<LineSymbol> DecodeLine(const std::vector<LineChunk>& chunks, FrameCh
     SymbolSplitter out(MediaDirection::kOut, check, symbols);
     SymbolSplitter in(MediaDirection::kIn, check, symbols);
     for (const LineChunk& chunk : chunks) {
-        SymbolSplitter& splitter = chunk.direction == MediaDirection::kIn ? in : out;
+        const bool read = chunk.direction == MediaDirection::kIn;
+        SymbolSplitter& splitter = read ? in : out;
+        (read ? out : in).FlushStray();
         for (const std::uint8_t byte : chunk.bytes) {
             splitter.Take(byte, chunk.microseconds);
         }

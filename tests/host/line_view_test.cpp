@@ -129,6 +129,24 @@ TEST(LineView, WritesAndReadsInterleaveEachDirectionOnItsOwn) {
               }));
 }
 
+// Bytes that belong to no symbol are shown where they came: before the host's write that followed
+// them, not with the next symbol of their own direction.
+TEST(LineView, StrayBytesKeepTheirPlaceAmongTheOtherDirectionsSymbols) {
+    EXPECT_EQ(
+        Texts({In(1, {0x41, 0x42}), Out(2, {0x10, 0x05}), In(3, {0x10, 0x06})}, FrameCheck::kBcc),
+        (std::vector<std::string>{
+            "in 1 bytes 41 42",
+            "out 2 DLE ENQ",
+            "in 3 DLE ACK",
+        }));
+    // A run of them over two reads, with nothing between, is one symbol.
+    EXPECT_EQ(Texts({In(1, {0x41}), In(2, {0x42}), Out(3, {0x10, 0x05})}, FrameCheck::kBcc),
+              (std::vector<std::string>{
+                  "in 2 bytes 41 42",
+                  "out 3 DLE ENQ",
+              }));
+}
+
 TEST(LineView, FrameTnsOnlyOfGoodFrames) {
     const auto symbols = DecodeLine({In(0, kReadBcc), In(0, {0x10, 0x02, 0x01})}, FrameCheck::kBcc);
     ASSERT_EQ(symbols.size(), 2u);
