@@ -83,7 +83,9 @@ constexpr ModuleCheck LinkTrust(std::uint32_t owner, std::uint32_t user) {
 // ownership (directly or as generic write or all; for a folder also delete what it holds) makes
 // it refused. A deny entry earlier in the list takes back the rights it names from later allow
 // entries of the same account only: whether an account is in some group is the system's to tell
-// at logon, not the descriptor's. An object with no access list at all lets everyone do anything.
+// at logon, not the descriptor's. A deny entry that names an object type (a property or a kind of
+// child) takes nothing back from the object itself. An object with no access list at all lets
+// everyone do anything.
 
 // The room for one account's security identifier (SECURITY_MAX_SID_SIZE).
 inline constexpr std::size_t kTrusteeRoom = 68;

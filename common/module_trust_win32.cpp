@@ -55,6 +55,8 @@ bool Trusted(PSID sid, const void* user) {
 struct Entry {
     bool allows;
     bool conditional;  // a callback entry, whose condition the system weighs at each access
+    bool typed;        // an object entry that names an object type: about a property or a kind
+                       // of child, not the object itself
     BYTE flags;
     std::uint32_t rights;
     PSID sid;
@@ -68,6 +70,7 @@ bool ReadEntry(PACL list, DWORD index, Entry& entry) {
     const auto* header = static_cast<const ACE_HEADER*>(raw);
     entry.flags = header->AceFlags;
     entry.conditional = false;
+    entry.typed = false;
     switch (header->AceType) {
         case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
         case ACCESS_DENIED_CALLBACK_ACE_TYPE:
@@ -100,6 +103,7 @@ bool ReadEntry(PACL list, DWORD index, Entry& entry) {
                            header->AceType == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE;
             entry.conditional = header->AceType == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE ||
                                 header->AceType == ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE;
+            entry.typed = (ace->Flags & ACE_OBJECT_TYPE_PRESENT) != 0;
             entry.rights = Mapped(ace->Mask);
             entry.sid = at;
             return IsValidSid(entry.sid) != FALSE;
@@ -110,13 +114,15 @@ bool ReadEntry(PACL list, DWORD index, Entry& entry) {
 }
 
 // The rights that the deny entries before `index` take from `sid` for certain: those of plain
-// deny entries for the same account. A conditional deny may not apply, so it takes nothing.
+// deny entries for the same account. A conditional deny may not apply, and one that names an
+// object type denies the rights on that type only, so neither takes anything.
 std::uint32_t DeniedBefore(PACL list, DWORD index, PSID sid) {
     std::uint32_t denied = 0;
     for (DWORD i = 0; i < index; ++i) {
         Entry earlier{};
         if (ReadEntry(list, i, earlier) && !earlier.allows && !earlier.conditional &&
-            (earlier.flags & INHERIT_ONLY_ACE) == 0 && EqualSid(earlier.sid, sid)) {
+            !earlier.typed && (earlier.flags & INHERIT_ONLY_ACE) == 0 &&
+            EqualSid(earlier.sid, sid)) {
             denied |= earlier.rights;
         }
     }

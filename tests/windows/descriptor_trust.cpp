@@ -29,6 +29,10 @@ struct Case {
     const char* blamed;  // the SID of the account blamed; "" for none
     std::uint32_t rights;
     bool inherited;
+    // The object form of a deny entry for Users, put before the entries of `sddl`: Wine's string
+    // parser does not take the object forms, so the row's descriptor is built with the security
+    // API.
+    enum class ObjectDeny { kNone, kObjectItself, kObjectType } objectDeny = ObjectDeny::kNone;
 };
 
 // A descriptor owned by the administrators whose access list is present but null, built with
@@ -90,6 +94,12 @@ const Case kCases[] = {
      kFileOthers, "S-1-1-0", kWriteData, false},
     {"a deny of write leaves the delete", false, "O:BAD:(D;;0x6;;;AU)(A;;0x10006;;;AU)",
      kFileOthers, "S-1-5-11", kDelete, false},
+    // A deny entry in the object form that names an object type is about a property or a kind of
+    // child, not the object itself: it takes nothing from the allow after it.
+    {"a deny entry for an object type leaves the allow", false, "O:BAD:(A;;0x6;;;BU)", kFileOthers,
+     "S-1-5-32-545", kWriteData | kAppendData, false, Case::ObjectDeny::kObjectType},
+    {"a deny entry in the object form for the object itself takes the write back", false,
+     "O:BAD:(A;;0x6;;;BU)", kOk, "", 0, false, Case::ObjectDeny::kObjectItself},
     {"no access list at all", false, "O:BA", kFileOthers, "", kFileAll, false},
     {"a null access list", false, kNullList, kFileOthers, "", kFileAll, false},
     {"owned by another user", false, "O:S-1-5-21-1-2-3-1001D:(A;;FA;;;BA)", kFileOwner,
@@ -141,6 +151,64 @@ std::string WithUser(const char* sddl, const std::string& user) {
         text.replace(at, 2, user);
     }
     return text;
+}
+
+// Room for a row's access list with the object form of a deny entry put first.
+struct ObjectDenyRoom {
+    alignas(8) BYTE list[1024];
+    SECURITY_DESCRIPTOR descriptor;
+};
+
+// `given` with a deny entry in the object form for Users (write and append) before its own
+// entries: for the object itself, or naming an object type (the user class of a directory). The
+// result points into `room` and `given`; nullptr when the system refuses a step.
+PSECURITY_DESCRIPTOR WithObjectDenyFirst(PSECURITY_DESCRIPTOR given, Case::ObjectDeny kind,
+                                         ObjectDenyRoom& room) {
+    GUID userClass = {0xbf967aba, 0x0de6, 0x11d0, {0xa2, 0x85, 0x00, 0xaa, 0x00, 0x30, 0x49, 0xe2}};
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL entries = nullptr;
+    PSID owner = nullptr;
+    PSID users = nullptr;
+    auto* list = reinterpret_cast<PACL>(room.list);
+    if (!GetSecurityDescriptorDacl(given, &present, &entries, &defaulted) || entries == nullptr ||
+        !GetSecurityDescriptorOwner(given, &owner, &defaulted) ||
+        !InitializeAcl(list, sizeof room.list, ACL_REVISION_DS) ||
+        !ConvertStringSidToSidA("BU", &users)) {
+        return nullptr;
+    }
+    // Laid out by hand: Wine's AddAccessDeniedObjectAce is not implemented. The object type, when
+    // named, comes before the account's identifier.
+    alignas(8) BYTE entry[sizeof(ACCESS_DENIED_OBJECT_ACE) + SECURITY_MAX_SID_SIZE] = {};
+    auto* deny = reinterpret_cast<ACCESS_DENIED_OBJECT_ACE*>(entry);
+    deny->Header.AceType = ACCESS_DENIED_OBJECT_ACE_TYPE;
+    deny->Mask = kWriteData | kAppendData;
+    BYTE* at = reinterpret_cast<BYTE*>(&deny->ObjectType);
+    if (kind == Case::ObjectDeny::kObjectType) {
+        deny->Flags = ACE_OBJECT_TYPE_PRESENT;
+        std::memcpy(at, &userClass, sizeof userClass);
+        at += sizeof userClass;
+    }
+    const DWORD sidLength = GetLengthSid(users);
+    const BOOL copied = CopySid(sidLength, at, users);
+    LocalFree(users);
+    deny->Header.AceSize = static_cast<WORD>(at + sidLength - entry);
+    if (!copied || !AddAce(list, ACL_REVISION_DS, MAXDWORD, entry, deny->Header.AceSize)) {
+        return nullptr;
+    }
+    for (DWORD i = 0; i < entries->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(entries, i, &ace) || !AddAce(list, ACL_REVISION_DS, MAXDWORD, ace,
+                                                 static_cast<const ACE_HEADER*>(ace)->AceSize)) {
+            return nullptr;
+        }
+    }
+    if (!InitializeSecurityDescriptor(&room.descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&room.descriptor, owner, FALSE) ||
+        !SetSecurityDescriptorDacl(&room.descriptor, TRUE, list, FALSE)) {
+        return nullptr;
+    }
+    return &room.descriptor;
 }
 
 std::string SidOf(const unsigned char* bytes) {
@@ -195,8 +263,22 @@ int RunTable() {
             ++failed;
             continue;
         }
+        ObjectDenyRoom room;
+        PSECURITY_DESCRIPTOR judged = descriptor;
+        if (c.objectDeny != Case::ObjectDeny::kNone) {
+            judged = WithObjectDenyFirst(descriptor, c.objectDeny, room);
+            if (judged == nullptr) {
+                std::printf(
+                    "FAILED: descriptor trust: %s: the object form of a deny entry cannot "
+                    "be put before %s: error %lu\n",
+                    c.name, sddl.c_str(), GetLastError());
+                LocalFree(descriptor);
+                ++failed;
+                continue;
+            }
+        }
         DescriptorFinding finding{};
-        const ModuleCheck verdict = DescriptorTrust(descriptor, userSid, c.folder, &finding);
+        const ModuleCheck verdict = DescriptorTrust(judged, userSid, c.folder, &finding);
         LocalFree(descriptor);
         const std::string blamed = SidOf(finding.trustee);
         const bool refused = c.verdict != ModuleCheck::kAccepted;
