@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-// Asks the system whether the file `path` may be written, without changing it; 0 when there is no
-// such file.
+// Asks the system whether the file `path` may be written, and on Windows replaced, without
+// changing it; 0 when there is no such file.
 int CheckWritable(const std::string& path);
 
 // Creates or empties the file `path` and writes `bytes` into it, all of them on the disk before it

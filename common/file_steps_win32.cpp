@@ -61,6 +61,16 @@ int CheckWritable(const std::string& path) {
         return errno == ENOENT ? 0 : errno;
     }
     _close(fd);
+    // The file is replaced by a rename, which deletes it: asked too, so that a file that another
+    // program holds open without letting it be deleted (as the C runtime opens a file) is refused
+    // before its copy is replaced, not at the last step.
+    const HANDLE file =
+        CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : EACCES;
+    }
+    CloseHandle(file);
     return 0;
 }
 

@@ -365,6 +365,23 @@ check_descriptor_table() {
   fi
 }
 
+# Writing DF1.cfg whole while another program holds it or its copy, or either is read-only: a
+# table run in the prefix (station_file_writer.cpp).
+check_file_writer_table() {
+  local program=$1 status=0 line
+  run_windows_program "$wine_dir" 120 "$program" || status=$?
+  while IFS= read -r line; do
+    case $line in
+      ok:*) pass "$wine_label: ${line#ok: }" ;;
+      FAILED:*) fail "$wine_label: ${line#FAILED: }" ;;
+    esac
+  done <"$wine_dir/out"
+  if [[ $status != 0 ]] || ! grep -q '^ok:' "$wine_dir/out"; then
+    fail "$wine_label: station_file_writer.exe: exit status $status"
+    cat "$wine_dir/out" "$wine_dir/err"
+  fi
+}
+
 # A link module, then its folder, that Everyone may change, given so through the security API;
 # Wine keeps an access list for Everyone in the file's Unix permissions and reports it back.
 # The driver passes the module over, df1host names the account and the icacls command, and with
@@ -536,6 +553,7 @@ run_wine_checks() {
   check_libraries_pointed_at
   check_descriptor_table "$(dirname "$bin")/tests/descriptor_trust.exe"
   check_module_access_lists "$(dirname "$bin")/tests/descriptor_trust.exe"
+  check_file_writer_table "$(dirname "$bin")/tests/station_file_writer.exe"
 
   # The seventh field of the process status is its controlling terminal's number, 0 for none.
   local terminal
