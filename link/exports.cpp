@@ -28,6 +28,7 @@ MEDIA_EXPORT int CloseMedia(long& /*unused*/) {
         ClosePort(*FindPortSlot(comIndex));
         ForgetPortInput(comIndex);
         NotePortClosed(comIndex);
+        ForgetPortSettings(comIndex);
     }
     return 0;
 }

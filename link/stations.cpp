@@ -21,6 +21,18 @@ StationRecord stationTable[kStationEntries];
 // it would go to COM1 and node 0.
 bool stationListed[kStationEntries];
 
+// The line settings that each port slot was opened at, from the station that opened it; `open`
+// false while the slot has not been opened at any.
+struct OpenedAt {
+    bool open;
+    std::uint8_t baudCode;
+    std::uint8_t dataBits;
+    std::uint8_t parity;
+    std::uint8_t stopBits;
+};
+
+OpenedAt openedAt[kPortSlots];
+
 // Opens the record's port; a `comIndex` without a slot opens none. The port's diagnostic record
 // takes the try: a port already open is shared at the settings of the station that opened it,
 // which the record keeps; a port that is not open is tried at this station's settings, whether or
@@ -40,6 +52,8 @@ void OpenStationPort(const StationRecord& record) {
     if (shared) {
         return;
     }
+    openedAt[record.comIndex] = {opened != 0, record.baudCode, record.dataBits, record.parity,
+                                 record.stopBits};
     port->open = static_cast<std::uint8_t>(opened);
     port->openedBy = record.stationId;
     port->baudCode = record.baudCode;
@@ -64,4 +78,22 @@ const StationRecord* FindStation(std::uint8_t stationId) {
         return nullptr;
     }
     return &stationTable[stationId];
+}
+
+StationRecord AtPortSettings(const StationRecord& station) {
+    StationRecord atPort = station;
+    if (station.comIndex < kPortSlots && openedAt[station.comIndex].open) {
+        const OpenedAt& port = openedAt[station.comIndex];
+        atPort.baudCode = port.baudCode;
+        atPort.dataBits = port.dataBits;
+        atPort.parity = port.parity;
+        atPort.stopBits = port.stopBits;
+    }
+    return atPort;
+}
+
+void ForgetPortSettings(std::size_t comIndex) {
+    if (comIndex < kPortSlots) {
+        openedAt[comIndex].open = false;
+    }
 }

@@ -1,6 +1,7 @@
 // The link module's station table: what "DF1.cfg" says of each station, and opening the ports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "station_record.h"
@@ -13,3 +14,14 @@ int LoadStations();
 
 // The station that the station file listed under `stationId`, or nullptr for one it did not list.
 const StationRecord* FindStation(std::uint8_t stationId);
+
+// The station as the line of its port runs: its own record, with the baud rate, data bits, parity
+// and stop bits of the station that opened the port, which every later station on the port shares
+// whatever its own record says; its own settings while no station has the port open. The line
+// times of the transaction (its ACK time-out, how long the rest of a frame takes) are counted at
+// these settings.
+StationRecord AtPortSettings(const StationRecord& station);
+
+// The port of slot `comIndex` was closed: its stations' line times are counted at their own
+// settings until a station opens it again.
+void ForgetPortSettings(std::size_t comIndex);

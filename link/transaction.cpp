@@ -484,6 +484,9 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     lastReply.replyDataLength = plan.dataLength;
     const std::size_t frameLength =
         DoubleDle(send, CloseFrame(send, plan.requestLength, plan.check), CheckLength(plan.check));
+    // The line times (the ACK time-out, the rest of a frame) at the settings the port runs at,
+    // which are those of the station that opened it.
+    const StationRecord atPort = AtPortSettings(*station);
     PortLine& line = portLines[station->comIndex];
     ExpectCheck(line.receiver, plan.check);
     MediaPortCounters& counters = PortCounters(station->comIndex);
@@ -494,8 +497,8 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
         counters,
         {send, frameLength},
         {plan.replyLength, kHostNode, station->plcAddress, tns, plan.check, plan.replyCommand},
-        ResponseTimeoutMs(frameLength, *station),
-        ResponseTimeoutMs(sizeof kLinkEnq, *station),
+        ResponseTimeoutMs(frameLength, atPort),
+        ResponseTimeoutMs(sizeof kLinkEnq, atPort),
         0,
         0,
         0,
@@ -514,7 +517,7 @@ int RunTransaction(const char* requestFrame, int requestLength, int& lineBytes) 
     // Nothing went out on a port that is not open.
     const bool portOpen = exchange.awaitingResponse;
     // The time-out runs from the moment the request is on its way.
-    const bool read = AwaitReply(exchange, *station, station->timeoutMs, TickCount());
+    const bool read = AwaitReply(exchange, atPort, station->timeoutMs, TickCount());
     record.elapsedMicroseconds =
         static_cast<std::uint32_t>(MonotonicMicroseconds() - record.startMicroseconds);
     record.enquiries = static_cast<std::uint8_t>(exchange.enquiries);

@@ -43,6 +43,40 @@ TEST_F(MediaLineTest, TheFirstStationOnAPortSetsItsLine) {
     EXPECT_NE(settings.c_iflag & INPCK, 0u);
 }
 
+// A station that shares its port with the station that opened it counts the line's times at the
+// port's settings, not its own record's: station 3 opens COM1 at 1200 baud, station 4's record says
+// 19200. The ACK time-out after station 4's request is the line time of the request and of the
+// controller's two-byte response at 1200 baud, 8N1 (159 ms for 17 bytes), and 30 ms for the
+// controller, so the first DLE ENQ to a controller that stays silent comes about 189 ms after the
+// request; counted at 19200 baud it would come after 40 ms, while the request is still on the line.
+TEST_F(MediaLineTest, AStationThatSharesAPortCountsTheLineTimesAtThePortsSettings) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::uint8_t kShared = 4;
+    constexpr auto kControllerAllowance = 30ms;
+    // Room for a busy machine: the link's ENQ may go out, and be seen, this much late.
+    constexpr auto kSchedulingAllowance = 100ms;
+    ASSERT_EQ(OpenStations({WithLine(Station(3, kFamilySlc, 0), 2, 8, 0, 0),
+                            WithLine(Station(kShared, kFamilySlc, 0, 1, 0, 3000), 6, 8, 0, 0)}),
+              0);
+    Clock::duration ackTimeout{};
+    Clock::duration enqAfter{};
+    const Outcome outcome = WriteWhile(ReadN7Element5(kShared), [&] {
+        const ByteVector request = ReadBccFrame([&] { return line.Read(1, 2000ms); });
+        const Clock::time_point requestIn = Clock::now();
+        // Ten bits a character at 1200 baud, in whole milliseconds rounded up.
+        ackTimeout = std::chrono::milliseconds((request.size() + 2) * 10 * 1000 / 1200 + 1) +
+                     kControllerAllowance;
+        EXPECT_EQ(line.Read(2, 2000ms), kLinkEnq);
+        enqAfter = Clock::now() - requestIn;
+        line.Write(AnswerN7Element5(TnsOnLine(request)));
+        EXPECT_EQ(line.Read(2, 2000ms), kLinkAck);
+    });
+    EXPECT_GE(enqAfter, ackTimeout - 10ms) << "the ACK time-out was counted at the wrong rate";
+    EXPECT_LT(enqAfter, ackTimeout + kSchedulingAllowance);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(media->Read().data, Bytes("34 12"));
+}
+
 // One station's line settings and what the port must run with afterwards, whatever the last
 // program left in it.
 struct LineCase {
