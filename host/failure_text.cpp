@@ -171,6 +171,48 @@ std::string TnsCame(const MediaTransaction& transaction, FrameCheck check) {
     return seen.empty() ? std::string() : "TNS " + Joined(seen);
 }
 
+// What came in during the transaction that the link could not take: bytes that belong to no DF1
+// symbol, and frames refused with DLE NAK for a wrong check or a stray DLE. A controller at other
+// line settings (baud rate, parity, stop bits) sends such bytes, and so does noise on the line.
+struct Garbled {
+    std::size_t strayBytes = 0;
+    unsigned damagedFrames = 0;
+};
+
+Garbled GarbledIn(const MediaTransaction& transaction, FrameCheck check) {
+    Garbled garbled;
+    for (const LineSymbol& symbol : DecodeLine(LoggedChunks(transaction), check)) {
+        if (symbol.direction != MediaDirection::kIn) {
+            continue;
+        }
+        if (symbol.kind == SymbolKind::kStray) {
+            garbled.strayBytes += symbol.stray.size();
+        } else if (symbol.kind == SymbolKind::kFrame &&
+                   (symbol.end == FrameEnd::kSpoiled ||
+                    (symbol.end == FrameEnd::kClosed && !symbol.checkRight))) {
+            ++garbled.damagedFrames;
+        }
+    }
+    return garbled;
+}
+
+// "3 bytes that make no DF1 symbol", "2 damaged frames (refused with DLE NAK)", or both joined;
+// empty when nothing garbled came.
+std::string GarbledText(const Garbled& garbled) {
+    std::vector<std::string> parts;
+    if (garbled.strayBytes != 0) {
+        parts.push_back(std::to_string(garbled.strayBytes) +
+                        (garbled.strayBytes == 1 ? " byte that makes" : " bytes that make") +
+                        " no DF1 symbol");
+    }
+    if (garbled.damagedFrames != 0) {
+        parts.push_back(std::to_string(garbled.damagedFrames) +
+                        (garbled.damagedFrames == 1 ? " damaged frame" : " damaged frames") +
+                        " (refused with DLE NAK)");
+    }
+    return Joined(parts);
+}
+
 // Why a framed request failed, from the transaction's outcome code.
 std::string FramedText(const FailedWrite& failed, const MediaTransaction& t, const std::string& com,
                        PortNoteFunction portNote, SystemErrorFunction systemError) {
@@ -190,21 +232,32 @@ std::string FramedText(const FailedWrite& failed, const MediaTransaction& t, con
         }
         case MediaOutcome::kReadFailed:
             return "bytes were waiting on " + com + " but could not be read (" + sent + ")";
-        case MediaOutcome::kSilence:
+        case MediaOutcome::kSilence: {
+            const std::string garbled = GarbledText(GarbledIn(t, check));
+            const std::string came =
+                garbled.empty() ? std::string("nothing came")
+                                : "only " + garbled +
+                                      " came, as a controller at other line settings (baud rate, "
+                                      "parity, stop bits) or noise on the line sends";
             if (t.sendings > 1) {
                 return "no reply within " + timeOut +
                        ": the controller refused the request with DLE NAK " +
-                       Times(t.sendings - 1u) + ", then nothing came (" + sent + ")";
+                       Times(t.sendings - 1u) + ", then " + came + " (" + sent + ")";
             }
-            return "no controller answered within " + timeOut + ": nothing came back (" + sent +
-                   ")";
-        case MediaOutcome::kNoReply:
+            return "no controller answered within " + timeOut + ": " +
+                   (garbled.empty() ? std::string("nothing came back") : came) + " (" + sent + ")";
+        }
+        case MediaOutcome::kNoReply: {
+            const std::string garbled = GarbledText(GarbledIn(t, check));
             // The link sends a request again on each DLE NAK: every sending after the first
             // answers one.
             return (t.sendings > 1 ? "the controller refused the request with DLE NAK " +
                                          Times(t.sendings - 1u) + ", then took it (DLE ACK)"
                                    : std::string("the controller took the request (DLE ACK)")) +
-                   ", but no reply came within " + timeOut + " (" + sent + ")";
+                   ", but no reply came within " + timeOut +
+                   (garbled.empty() ? std::string() : " that could be taken: only " + garbled) +
+                   " (" + sent + ")";
+        }
         case MediaOutcome::kCutShort:
             return "a reply began but was cut short: its frame had not ended when " + timeOut +
                    " came (" + sent + ")";

@@ -130,6 +130,15 @@ void LogAnOldReply(Recorded& r) {
     r.transaction.log[0] = MediaLogEntry{1000, 0, sizeof kReply, MediaDirection::kIn, {}};
 }
 
+// `bytes` as one read of the transaction, its only log entry.
+void LogOneRead(Recorded& r, std::initializer_list<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), r.transaction.logBytes);
+    r.transaction.logByteCount = static_cast<std::uint16_t>(bytes.size());
+    r.transaction.logEntryCount = 1;
+    r.transaction.log[0] =
+        MediaLogEntry{1000, 0, static_cast<std::uint16_t>(bytes.size()), MediaDirection::kIn, {}};
+}
+
 const RecordCase kRecordCases[] = {
     {"RefusedAddress", MediaOutcome::kRefusedAddress, nullptr,
      "the driver refused the address: N16:16 cannot be written on station 3 (SLC 5x); nothing "
@@ -197,6 +206,25 @@ const RecordCase kRecordCases[] = {
      "no controller answered within the time-out of 500 ms: nothing came back (sent once on "
      "COM1)",
      MissingLink},
+    // A controller at another rate: what comes back makes no DLE ACK, DLE NAK or frame.
+    {"SilenceWithBytesThatMakeNoSymbol", MediaOutcome::kSilence,
+     [](Recorded& r) {
+         LogOneRead(r, {0x41, 0xF3, 0x00, 0x9C});
+     },
+     "no controller answered within the time-out of 500 ms: only 4 bytes that make no DF1 symbol "
+     "came, as a controller at other line settings (baud rate, parity, stop bits) or noise on the "
+     "line sends (sent once on COM1)"},
+    // A frame whose BCC is wrong (0x69 for 0x68), refused; a DLE ENQ of the controller's is no
+    // garbage.
+    {"SilenceAfterRefusalsWithADamagedFrame", MediaOutcome::kSilence,
+     [](Recorded& r) {
+         r.transaction.sendings = 2;
+         LogOneRead(r, {0x10, 0x15, 0x10, 0x02, 0x01, 0x03, 0x4F, 0x00, 0x33, 0x12, 0x00, 0x00,
+                        0x10, 0x03, 0x69, 0x10, 0x05});
+     },
+     "no reply within the time-out of 500 ms: the controller refused the request with DLE NAK "
+     "once, then only 1 damaged frame (refused with DLE NAK) came, as a controller at other line "
+     "settings (baud rate, parity, stop bits) or noise on the line sends (sent 2 times on COM1)"},
     {"SilenceOnASharedPort", MediaOutcome::kSilence,
      [](Recorded& r) {
          r.port.openedBy = 4;
@@ -214,6 +242,16 @@ const RecordCase kRecordCases[] = {
     {"NoReply", MediaOutcome::kNoReply, nullptr,
      "the controller took the request (DLE ACK), but no reply came within the time-out of 500 ms "
      "(sent once on COM1)"},
+    // The reply came twice, its BCC wrong each time (0x68 and 0x66 for 0x67), and was refused.
+    {"NoReplyThatCouldBeTaken", MediaOutcome::kNoReply,
+     [](Recorded& r) {
+         LogOneRead(r, {0x10, 0x06, 0x10, 0x02, 0x01, 0x03, 0x4F, 0x00, 0x34, 0x12,
+                        0x00, 0x00, 0x10, 0x03, 0x68, 0x10, 0x02, 0x01, 0x03, 0x4F,
+                        0x00, 0x34, 0x12, 0x00, 0x00, 0x10, 0x03, 0x66, 0x41});
+     },
+     "the controller took the request (DLE ACK), but no reply came within the time-out of 500 ms "
+     "that could be taken: only 1 byte that makes no DF1 symbol and 2 damaged frames (refused "
+     "with DLE NAK) (sent once on COM1)"},
     {"NoReplyAfterARefusalAndEnquiries", MediaOutcome::kNoReply,
      [](Recorded& r) {
          r.transaction.sendings = 2;
