@@ -318,12 +318,8 @@ void Controller::DropRequest(const std::vector<std::uint8_t>& contents) {
 }
 
 void Controller::PassOver(const std::vector<std::uint8_t>& contents) {
-    if (contents.size() < kHeaderLength) {
-        Trace("   frame too short for a command: acknowledged, not answered");
-    } else {
-        Trace("   addressed to node %u, not to this node %u: acknowledged, not answered",
-              contents[0], settings_.node);
-    }
+    Trace("   addressed to node %u, not to this node %u: acknowledged, not answered", contents[0],
+          settings_.node);
     Record(contents, {});
     Respond(kAck);
 }

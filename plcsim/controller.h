@@ -133,7 +133,8 @@ class Controller {
     bool IsRepeat(const std::vector<std::uint8_t>& contents) const;
     // A request lost on the line: neither acknowledged nor answered.
     void DropRequest(const std::vector<std::uint8_t>& contents);
-    // A frame for another node, or too short for a command: acknowledged, not answered.
+    // A frame for another node: acknowledged, not answered. (A frame too short for a command's
+    // header never comes here: the receiver refuses it.)
     void PassOver(const std::vector<std::uint8_t>& contents);
     // A request taken as corrupted: refused with DLE NAK, and kept with the faults drawn for it
     // until the host sends it again.

@@ -89,6 +89,7 @@ bool FrameReceiver::Feed(std::uint8_t byte, LineEvent& event) {
             switch (byte) {
                 case kStx:
                     contents_.clear();
+                    overflow_ = false;
                     state_ = State::kContents;
                     return false;
                 case kAck:
@@ -111,17 +112,11 @@ bool FrameReceiver::Feed(std::uint8_t byte, LineEvent& event) {
                 state_ = State::kContentsDle;
                 return false;
             }
-            if (contents_.size() == kMaxContents) {
-                return Fail(event, "frame longer than the controller takes");
-            }
-            contents_.push_back(byte);
+            Take(byte);
             return false;
         case State::kContentsDle:
             if (byte == kDle) {
-                if (contents_.size() == kMaxContents) {
-                    return Fail(event, "frame longer than the controller takes");
-                }
-                contents_.push_back(kDle);
+                Take(kDle);
                 state_ = State::kContents;
                 return false;
             }
@@ -138,6 +133,7 @@ bool FrameReceiver::Feed(std::uint8_t byte, LineEvent& event) {
             if (byte == kStx) {
                 // A new frame begins before the old one ended: the old one is lost.
                 contents_.clear();
+                overflow_ = false;
                 state_ = State::kContents;
                 return false;
             }
@@ -152,7 +148,23 @@ bool FrameReceiver::Feed(std::uint8_t byte, LineEvent& event) {
     return false;
 }
 
+void FrameReceiver::Take(std::uint8_t byte) {
+    // Past the longest frame taken the bytes are counted out, not kept: the frame is refused as a
+    // whole once it ends.
+    if (contents_.size() == kMaxContents) {
+        overflow_ = true;
+        return;
+    }
+    contents_.push_back(byte);
+}
+
 bool FrameReceiver::Finish(LineEvent& event) {
+    if (overflow_) {
+        return Fail(event, "frame longer than the controller takes");
+    }
+    if (contents_.size() < kMinContents) {
+        return Fail(event, "frame too short for a command's header");
+    }
     state_ = State::kIdle;
     bool good = false;
     if (check_ == CheckKind::kBcc) {
@@ -172,6 +184,7 @@ bool FrameReceiver::Finish(LineEvent& event) {
 
 bool FrameReceiver::Fail(LineEvent& event, const char* reason) {
     state_ = State::kIdle;
+    overflow_ = false;
     event = {LineEvent::kBadFrame, std::move(contents_), reason};
     contents_.clear();
     return true;

@@ -19,6 +19,8 @@ inline constexpr std::uint8_t kNak = 0x15;
 
 // The longest frame contents taken in; a master never sends more, so anything longer is noise.
 inline constexpr std::size_t kMaxContents = 512;
+// The shortest: a command's header, DST SRC CMD STS and the two bytes of TNS.
+inline constexpr std::size_t kMinContents = 6;
 
 enum class CheckKind { kBcc, kCrc };
 
@@ -57,7 +59,9 @@ struct LineEvent {
 // Takes line bytes one at a time and reports each frame or link symbol as its last byte arrives.
 // Bytes outside a frame that form no link symbol are passed over. With `embeddedResponses`, a
 // DLE ACK or DLE NAK inside a frame is reported as that symbol and the frame goes on; without,
-// it spoils the frame.
+// it spoils the frame. A frame shorter than kMinContents or longer than kMaxContents is a bad
+// frame, reported when its check has arrived: the bytes past kMaxContents are still the frame's,
+// never link symbols.
 class FrameReceiver {
   public:
     FrameReceiver(CheckKind check, bool embeddedResponses)
@@ -69,6 +73,8 @@ class FrameReceiver {
   private:
     enum class State { kIdle, kIdleDle, kContents, kContentsDle, kCheck };
 
+    // Keeps a byte of the frame's contents, or marks the frame too long.
+    void Take(std::uint8_t byte);
     bool Finish(LineEvent& event);
     bool Fail(LineEvent& event, const char* reason);
 
@@ -76,6 +82,7 @@ class FrameReceiver {
     bool embeddedResponses_;
     State state_ = State::kIdle;
     std::vector<std::uint8_t> contents_;
+    bool overflow_ = false;  // the frame has more contents than kMaxContents
     std::uint8_t checkBytes_[2] = {0, 0};
     std::size_t checkCount_ = 0;
 };

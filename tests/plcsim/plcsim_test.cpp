@@ -441,6 +441,26 @@ const std::string kReq1AckInside = "10 02 01 01 0F 00 01 00 10 06 A2 02 07 89 05
 // plcsim's own commands: typed reads of N7:0 to node 1, TNS 1 and 2.
 const std::string kCommand1 = "10 02 01 01 0F 00 01 00 A2 02 07 89 00 00 10 03 BA";
 const std::string kCommand2 = "10 02 01 01 0F 00 02 00 A2 02 07 89 00 00 10 03 B9";
+// Frames whose check holds but which are too short to hold the header DST SRC CMD STS TNS: three
+// bytes of contents, and none.
+const std::string kFrameOfThreeBytes = "10 02 01 01 0F 10 03 EF";
+const std::string kEmptyFrame = "10 02 10 03 00";
+
+// A frame whose check holds, with more contents than any command has: a header, 520 zeros, a data
+// byte 10 (doubled on the line) and a data byte 06, ten zeros. Taken apart outside the frame, the
+// doubled DLE and the 06 after it would read as DLE ACK.
+std::string FrameTooLong() {
+    std::string line = "10 02 01 01 0F 00 09 00";
+    for (int i = 0; i < 520; ++i) {
+        line += " 00";
+    }
+    line += " 10 10 06";
+    for (int i = 0; i < 10; ++i) {
+        line += " 00";
+    }
+    return line + " 10 03 D2";
+}
+const std::string kFrameTooLong = FrameTooLong();
 
 const LinkScript kLinkScripts[] = {
     {"RepeatOfTheLastMessageIsAcknowledgedAndThrownAway",
@@ -504,6 +524,21 @@ const LinkScript kLinkScripts[] = {
       {kEnq, kNak},
       {kReq0, Line({kAck, kRep0})},
       {Line({kAck, kEnq}), kAck}}},
+    {"FrameTooShortForAHeaderIsRefusedWithNak",
+     {},
+     {{kFrameOfThreeBytes, kNak},
+      {kEmptyFrame, kNak},
+      {kEnq, kNak},
+      {kReq0, Line({kAck, kRep0})},
+      {kAck, ""}}},
+    {"FrameTooLongIsRefusedAsAWholeAndNoneOfItsBytesIsASymbol",
+     // The reply to TNS 0 waits for the host's ACK: nothing in the long frame gives it.
+     {"--ack-timeout", "100"},
+     {{Line({kReq0, kReq1}), Line({kAck, kRep0, kAck})},
+      {kFrameTooLong, kNak},
+      {"", kEnq},
+      {kAck, kRep1},
+      {kAck, ""}}},
     {"NoNakPassesOverWhatCannotBeTakenInSilence",
      {"--no-nak"},
      {{Line({kEnq, kReq0BadCheck, kReq0}), Line({kAck, kRep0})}, {kAck, ""}}},
