@@ -62,11 +62,15 @@ int MakeStations(const Arguments& arguments) {
         int lineNumber = 0;
         for (std::string line; std::getline(in, line);) {
             ++lineNumber;
-            const auto hash = line.find('#');
-            const std::string text = line.substr(0, hash);
-            if (text.find_first_not_of(" \t\r") == std::string::npos) {
+            // The station without its comment and the blanks around it: indentation, those
+            // before the comment, a Windows line end's CR.
+            const std::string uncommented = line.substr(0, line.find('#'));
+            const auto first = uncommented.find_first_not_of(" \t\r");
+            if (first == std::string::npos) {
                 continue;
             }
+            const std::string text =
+                uncommented.substr(first, uncommented.find_last_not_of(" \t\r") + 1 - first);
             const auto parsed = ParseStationText(text);
             if (!parsed) {
                 Usage(arguments.from + ":" + std::to_string(lineNumber) + ": " + parsed.error);

@@ -670,4 +670,38 @@ TEST_F(EndToEnd, StationFilesFromTextAndBack) {
     EXPECT_EQ(run.out, "N7:4 = 99\n");
 }
 
+// make-stations --from takes a station line as a text editor may leave it: a comment after the
+// station, a Windows line end, blanks before it.
+struct StationTextLine {
+    const char* name;
+    const char* line;
+};
+
+void PrintTo(const StationTextLine& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StationTextLines : public EndToEnd, public ::testing::WithParamInterface<StationTextLine> {};
+
+TEST_P(StationTextLines, MakeStationsFromTakesTheLine) {
+    const fs::path text = folder.root() / "found.txt";
+    std::ofstream(text, std::ios::binary) << GetParam().line;
+    const fs::path file = folder.root() / "DF1.cfg";
+    const ProgramRun run =
+        RunProgram({DF1HOST_PATH, "make-stations", file.string(), "--from", text.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "# wrote 1 station to " + file.string() +
+                           "\nPLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC\n");
+}
+
+const StationTextLine kStationTextLines[] = {
+    {"ListLineThenComment", "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC  # press 3\n"},
+    {"ListLineWindowsLineEnd", "PLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC\r\n"},
+    {"ListLineIndented", "\tPLC ID=1 on COM 1-19200-8-None-1-1000ms-SLC 5x@1-CRC\n"},
+    {"SettingsWindowsLineEnd", "id=1 baud=19200 family=slc check=crc\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, StationTextLines, ::testing::ValuesIn(kStationTextLines),
+                         [](const auto& row) { return row.param.name; });
+
 }  // namespace
