@@ -62,6 +62,14 @@ std::string FoldedNote(const std::string& label, const std::string& text) {
     return out;
 }
 
+// Flushes the CSV rows written so far. `error` keeps the error number of the first write that
+// failed: a row that the file did not take is lost, and the poll must say so.
+void FlushCsv(std::FILE* csv, int& error) {
+    if ((std::fflush(csv) != 0 || std::ferror(csv) != 0) && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+}
+
 // The counters of each port that the items went out on, as the link module's record last gave
 // them, by COM number.
 using PortCounts = std::map<unsigned, MediaPortCounters>;
@@ -111,7 +119,7 @@ void DrawTable(const Request& request, const std::vector<Watch>& watches, const 
 }
 
 int PollRounds(const Arguments& arguments, const Request& request, unsigned long intervalMs,
-               unsigned long rounds, std::FILE* csv) {
+               unsigned long rounds, std::FILE* csv, int& csvError) {
     WatchForStopRequest();
 
     HostSession session(StepsOutput(arguments));
@@ -154,7 +162,7 @@ int PollRounds(const Arguments& arguments, const Request& request, unsigned long
             }
         }
         if (csv != nullptr) {
-            std::fflush(csv);
+            FlushCsv(csv, csvError);
         }
         if (!arguments.json) {
             DrawTable(request, watches, ports, round, intervalMs, terminal);
@@ -197,6 +205,7 @@ int Poll(const Arguments& arguments) {
     }
     const Request request = ParseItems(words, 2, words.size(), false, 0);
     std::FILE* csv = nullptr;
+    int csvError = 0;
     if (!arguments.csv.empty()) {
         csv = std::fopen(arguments.csv.c_str(), "a");
         if (csv == nullptr) {
@@ -204,13 +213,17 @@ int Poll(const Arguments& arguments) {
                   " to append to it: " + std::strerror(errno));
         }
         if (std::fseek(csv, 0, SEEK_END) == 0 && std::ftell(csv) == 0) {
-            PutLine(csv, kCsvHeader);
+            std::fprintf(csv, "%s\n", kCsvHeader);
+            FlushCsv(csv, csvError);
         }
     }
-    const int status = PollRounds(arguments, request, intervalMs, rounds, csv);
-    if (csv != nullptr && std::fclose(csv) != 0) {
+    const int status = PollRounds(arguments, request, intervalMs, rounds, csv, csvError);
+    if (csv != nullptr && std::fclose(csv) != 0 && csvError == 0) {
+        csvError = errno;
+    }
+    if (csvError != 0) {
         std::fprintf(stderr, "df1host: cannot write the CSV file %s: %s\n", arguments.csv.c_str(),
-                     std::strerror(errno));
+                     std::strerror(csvError));
         return kFailed;
     }
     return status;

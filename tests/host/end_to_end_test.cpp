@@ -627,6 +627,19 @@ TEST_F(EndToEnd, PollGivesJsonLinesAndAppendsCsvRows) {
     }
 }
 
+// A CSV file that takes no rows (a full disk) is a failure of the poll, said as such, however
+// well every item went.
+TEST_F(EndToEnd, PollSaysSoWhenTheCsvFileTakesNoRows) {
+    folder.WriteStations({Station(1, kFamilySlc, 0, 1, 0, kTimeoutMs)});
+    Simulate(0, "slc", "bcc", {"N7:1 = 42"});
+    const ProgramRun run = Host(
+        {"--json", "poll", "1", "N7:1", "--interval", "0", "--count", "2", "--csv", "/dev/full"});
+    EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cannot write the CSV file /dev/full: No space left on device"))
+        << run.err;
+}
+
 TEST_F(EndToEnd, StationFilesFromTextAndBack) {
     const fs::path text = folder.root() / "stations.txt";
     std::ofstream(text) << "# two stations\n"
