@@ -349,8 +349,11 @@ host_in_folder() {
   fi
 }
 
-# The driver's rule over security descriptors, a table run in the prefix (descriptor_trust.cpp).
-check_descriptor_table() {
+# A table of checks that a Windows program runs in the prefix, printing "ok: ..." or "FAILED: ..."
+# for each row: the driver's rule over security descriptors (descriptor_trust.cpp), and writing
+# DF1.cfg whole while another program holds it or its copy, or either is read-only
+# (station_file_writer.cpp).
+check_table_program() {
   local program=$1 status=0 line
   run_windows_program "$wine_dir" 120 "$program" || status=$?
   while IFS= read -r line; do
@@ -360,24 +363,7 @@ check_descriptor_table() {
     esac
   done <"$wine_dir/out"
   if [[ $status != 0 ]] || ! grep -q '^ok:' "$wine_dir/out"; then
-    fail "$wine_label: descriptor_trust.exe: exit status $status"
-    cat "$wine_dir/out" "$wine_dir/err"
-  fi
-}
-
-# Writing DF1.cfg whole while another program holds it or its copy, or either is read-only: a
-# table run in the prefix (station_file_writer.cpp).
-check_file_writer_table() {
-  local program=$1 status=0 line
-  run_windows_program "$wine_dir" 120 "$program" || status=$?
-  while IFS= read -r line; do
-    case $line in
-      ok:*) pass "$wine_label: ${line#ok: }" ;;
-      FAILED:*) fail "$wine_label: ${line#FAILED: }" ;;
-    esac
-  done <"$wine_dir/out"
-  if [[ $status != 0 ]] || ! grep -q '^ok:' "$wine_dir/out"; then
-    fail "$wine_label: station_file_writer.exe: exit status $status"
+    fail "$wine_label: $(basename "$program"): exit status $status"
     cat "$wine_dir/out" "$wine_dir/err"
   fi
 }
@@ -551,9 +537,9 @@ run_wine_checks() {
 
   check_port_left_in_xonxoff
   check_libraries_pointed_at
-  check_descriptor_table "$(dirname "$bin")/tests/descriptor_trust.exe"
+  check_table_program "$(dirname "$bin")/tests/descriptor_trust.exe"
   check_module_access_lists "$(dirname "$bin")/tests/descriptor_trust.exe"
-  check_file_writer_table "$(dirname "$bin")/tests/station_file_writer.exe"
+  check_table_program "$(dirname "$bin")/tests/station_file_writer.exe"
 
   # The seventh field of the process status is its controlling terminal's number, 0 for none.
   local terminal
