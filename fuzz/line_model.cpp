@@ -227,8 +227,9 @@ Outcome PredictOutcome(const Request& request, const Observed& seen, PortState& 
     Outcome outcome;
     const StationRecord& station = *request.station;
     const std::uint32_t timeout = station.timeoutMs;
-    const std::uint32_t requestAckTimeout = AckTimeout(request.frame.size(), station);
-    const std::uint32_t enquiryAckTimeout = AckTimeout(2, station);
+    const StationRecord& line = request.lineStation != nullptr ? *request.lineStation : station;
+    const std::uint32_t requestAckTimeout = AckTimeout(request.frame.size(), line);
+    const std::uint32_t enquiryAckTimeout = AckTimeout(2, line);
     std::uint8_t& last = port.lastResponse;
     Receiver& receiver = port.receiver;
 

@@ -123,13 +123,16 @@ class Receiver {
 struct Request {
     std::uint8_t id = 0;
     const StationRecord* station = nullptr;  // the station file's entry; nullptr for none
-    bool onLine = false;                     // the station has a port slot
-    std::size_t comIndex = 0;                // that slot
-    int passed = 0;                          // the length passed to WriteMedia
-    std::unique_ptr<char[]> buffer;          // the host's buffer: exactly the bytes passed
-    bool family255 = false;                  // refused before anything is reported
-    bool sent = false;                       // accepted: framed and put on the line
-    Bytes frame;                             // the request as it goes on the line, when sent
+    // The station whose line settings its port runs at, and so its line times: the first on the
+    // port in the station file, which opened it; nullptr for none.
+    const StationRecord* lineStation = nullptr;
+    bool onLine = false;             // the station has a port slot
+    std::size_t comIndex = 0;        // that slot
+    int passed = 0;                  // the length passed to WriteMedia
+    std::unique_ptr<char[]> buffer;  // the host's buffer: exactly the bytes passed
+    bool family255 = false;          // refused before anything is reported
+    bool sent = false;               // accepted: framed and put on the line
+    Bytes frame;                     // the request as it goes on the line, when sent
     // The reply it asks for; a station that the file does not list answers as node 0 would.
     std::uint8_t node = 0;
     std::uint16_t tns = 0;

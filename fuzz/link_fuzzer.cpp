@@ -115,7 +115,8 @@ std::vector<StationRecord> FixedStations() {
     };
     std::vector<StationRecord> stations = {
         station(1, 0, 1, 1, 0, 50),    // COM1, BCC
-        station(2, 0, 1, 2, 1, 150),   // COM1, CRC, at 115200 baud below: time for DLE ENQs
+        station(2, 0, 1, 2, 1, 150),   // COM1, CRC, 115200 baud below, which the port's opener
+                                       // overrules; time for DLE ENQs
         station(3, 1, 16, 0, 0, 20),   // COM2, node 16 (a DLE), BCC
         station(4, 2, 255, 1, 1, 5),   // COM3, node 255, CRC
         station(5, 0, 1, 255, 0, 50),  // family 255: takes no request
@@ -176,6 +177,7 @@ class Session {
 
   private:
     bool OpenMediaNow();
+    const StationRecord* LineStation(std::size_t com) const;
     void Transaction();
     Request BuildRequest();
     void ScheduleAnswer(const Request& request);
@@ -188,6 +190,8 @@ class Session {
 
     Input& input_;
     std::map<std::uint8_t, StationRecord> stations_;
+    // By port slot, the first station of the file on it: the one whose settings the port opens at.
+    std::map<std::size_t, StationRecord> firstOnPort_;
 };
 
 // The transaction number of the next request sent, kept as the link keeps its own: it starts
@@ -200,11 +204,31 @@ std::array<PortState, kPortSlots> ports{};
 // The ports that CloseMedia closes: COM1 to COM32.
 constexpr std::size_t kClosedByCloseMedia = 32;
 
+// The ports beyond those that CloseMedia closes stay open once opened, from one input to the
+// next, at the settings of the station that first opened them in this process: by port slot, that
+// station.
+std::map<std::size_t, StationRecord> openedForGood;
+
 bool Session::OpenMediaNow() {
     long unused = 0;
     const int opened = OpenMedia(unused);
     Require(opened == 0, "OpenMedia failed on a whole station file");
+    for (const auto& [com, first] : firstOnPort_) {
+        if (com >= kClosedByCloseMedia && com < kPortSlots && memory_line::IsOpen(com)) {
+            openedForGood.try_emplace(com, first);
+        }
+    }
     return opened == 0;
+}
+
+// The station whose settings the port of slot `com` runs at: the first of the file on it, unless
+// the port stayed open from an earlier input.
+const StationRecord* Session::LineStation(std::size_t com) const {
+    if (const auto kept = openedForGood.find(com); kept != openedForGood.end()) {
+        return &kept->second;
+    }
+    const auto first = firstOnPort_.find(com);
+    return first != firstOnPort_.end() ? &first->second : nullptr;
 }
 
 void Session::Run() {
@@ -231,6 +255,7 @@ void Session::Run() {
         file.insert(file.end(), bytes, bytes + kStationRecordSize);
         if (record.stationId != 255) {
             stations_[record.stationId] = record;
+            firstOnPort_.try_emplace(record.comIndex, record);
         }
     }
     std::FILE* out = std::fopen("../DF1.cfg", "wb");
@@ -315,6 +340,7 @@ Request Session::BuildRequest() {
     request.station = station;
     request.onLine = station != nullptr && station->comIndex != 255;
     request.comIndex = station != nullptr ? station->comIndex : 0;
+    request.lineStation = LineStation(request.comIndex);
     request.crc = station != nullptr && station->checkType == 1;
     request.node = station != nullptr ? station->plcAddress : std::uint8_t{0};
     request.tns = nextTns;
