@@ -1,11 +1,13 @@
 #include "detect_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "data_address.h"
@@ -176,6 +178,44 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
     return text;
 }
 
+// One try of a candidate: S2:0 read, and diagnostic status asked when it answered.
+struct Attempt {
+    ItemOutcome outcome;
+    Identity identity;
+};
+
+// Tries `station`, written alone to the station file, in a session of its own over the driver
+// copy; an empty string when the try ran, else what kept it from running.
+std::string TryStation(const StationRecord& station, const DetectPort& port,
+                       const std::string& driverCopy, bool verbose, Attempt& attempt) {
+    const std::string written =
+        WriteStationRecords(std::string(kStationFilePath), std::vector<StationRecord>{station});
+    if (!written.empty()) {
+        return written;
+    }
+    UnsettlePort(port);
+    HostSession session(verbose ? stderr : nullptr);
+    if (std::string problem = session.Open(driverCopy); !problem.empty()) {
+        return problem;
+    }
+    const DataAddress statusWord{2, 0, 2, 0};  // S2:0, which every family reads
+    attempt.outcome = session.Run(Item{1, statusWord, false, 0});
+    // A controller that answered is asked what it is, on the same line and settings.
+    attempt.identity = attempt.outcome.good ? Identify(session, 1) : Identity{};
+    session.Close();
+    return {};
+}
+
+// Whether a controller took the request, or sent frames, but neither answered nor refused it
+// within the time-out: its reply came late, or was cut short, as from a controller busy with a
+// long scan, or one that the host's machine kept waiting. The link module's record tells.
+bool AnswerOverdue(const ItemOutcome& outcome) {
+    return !outcome.good && outcome.recorded &&
+           (outcome.linkOutcome == MediaOutcome::kNoReply ||
+            outcome.linkOutcome == MediaOutcome::kCutShort ||
+            outcome.linkOutcome == MediaOutcome::kOtherReplies);
+}
+
 bool RuledOut(const std::vector<Candidate>& silent, const Candidate& candidate) {
     for (const Candidate& earlier : silent) {
         if (RulesOut(earlier, candidate)) {
@@ -223,6 +263,145 @@ std::string Ambiguity(const Found& found) {
                 : "");
 }
 
+// What came of a candidate in the sweep.
+enum class Verdict : std::uint8_t {
+    kNotYet,    // the sweep has not come to it
+    kSkipped,   // ruled out by the silence of another candidate
+    kAnswered,  // S2:0 read: the candidate is found
+    kSilent,    // nothing came within the time-out
+    kOverdue,   // the controller took the request, or sent frames, but no reply came in time
+    kRefused,   // the controller refused the check or the forms (DLE NAK, an error status)
+    kFailed,    // another failure, told as such
+};
+
+// A sweep over the candidates in order, and what it has come to.
+struct Sweep {
+    const DetectRequest& request;
+    const DetectPort& port;
+    const std::string& driverCopy;
+    const std::vector<Candidate>& candidates;
+    std::chrono::steady_clock::time_point start;
+    std::vector<Verdict> verdicts = std::vector<Verdict>(candidates.size(), Verdict::kNotYet);
+    std::vector<Found> found{};
+    std::vector<Candidate> silent{};  // those that met silence in this pass, which rule out others
+    std::size_t tried = 0;            // candidates tried in the first pass
+    std::size_t skipped = 0;          // candidates ruled out in the first pass
+    std::size_t triedAgain = 0;       // candidates tried in the second
+};
+
+Verdict VerdictOf(const ItemOutcome& outcome) {
+    if (outcome.good) {
+        return Verdict::kAnswered;
+    }
+    if (outcome.unanswered) {
+        return Verdict::kSilent;
+    }
+    if (AnswerOverdue(outcome)) {
+        return Verdict::kOverdue;
+    }
+    return outcome.failedStep == Step::kWriteMedia && outcome.lineBytes > 0 ? Verdict::kRefused
+                                                                            : Verdict::kFailed;
+}
+
+// Tries candidate `i` of the sweep, in its first pass or, with `again`, its second, with the
+// time-out for that pass, and says what came of it; an empty string when the try ran, else what
+// kept it from running.
+std::string TryCandidate(Sweep& sweep, std::size_t i, bool again) {
+    const Candidate& candidate = sweep.candidates[i];
+    const std::string heading = "df1host: candidate " + std::to_string(i + 1) + " of " +
+                                std::to_string(sweep.candidates.size()) +
+                                (again ? ", tried again, " : ", ") +
+                                Seconds(std::chrono::steady_clock::now() - sweep.start) + ": " +
+                                DescribeCandidate(candidate) + ": ";
+    if (RuledOut(sweep.silent, candidate)) {
+        if (!again) {
+            ++sweep.skipped;
+            sweep.verdicts[i] = Verdict::kSkipped;
+        }
+        std::fprintf(stderr, "%sskipped: silence with %s at these settings and node\n",
+                     heading.c_str(), CodeName(kCheckNames, candidate.checkType).c_str());
+        return {};
+    }
+    const std::vector<std::uint8_t>& families = sweep.request.choices.families;
+    const std::uint8_t family = CandidateFamily(candidate, families);
+    StationRecord station = CandidateStation(candidate, family, sweep.port.folderCom);
+    station.timeoutMs = again ? SecondTryTimeoutMs(candidate) : candidate.timeoutMs;
+    (again ? sweep.triedAgain : sweep.tried) += 1;
+    Attempt attempt;
+    if (std::string problem =
+            TryStation(station, sweep.port, sweep.driverCopy, sweep.request.verbose, attempt);
+        !problem.empty()) {
+        return problem;
+    }
+    const ItemOutcome& outcome = attempt.outcome;
+    const Identity& identity = attempt.identity;
+    const Verdict verdict = VerdictOf(outcome);
+    sweep.verdicts[i] = verdict;
+    switch (verdict) {
+        case Verdict::kAnswered: {
+            const std::optional<std::uint8_t> named = NamedFamily(identity);
+            StationRecord shown =
+                CandidateStation(candidate, named.value_or(family), sweep.port.stationCom);
+            std::vector<std::uint8_t> alike = FamiliesAlike(candidate, families);
+            if (named) {
+                alike = {*named};
+            }
+            sweep.found.push_back(
+                {i + 1, candidate, shown, alike, outcome.value, outcome.milliseconds, identity});
+            std::fprintf(stderr, "%sanswered: S2:0 = 0x%04X; diagnostic status: %s\n",
+                         heading.c_str(), outcome.value,
+                         identity.answered ? DiagnosticStatusText(identity.status).c_str()
+                                           : identity.failure.c_str());
+            break;
+        }
+        case Verdict::kSilent:
+            sweep.silent.push_back(candidate);
+            std::fprintf(stderr, "%sno answer within %u ms\n", heading.c_str(), station.timeoutMs);
+            break;
+        case Verdict::kOverdue:
+            std::fprintf(stderr, "%s%s\n", heading.c_str(), outcome.reason.c_str());
+            break;
+        case Verdict::kRefused:
+            std::fprintf(stderr,
+                         "%sa controller answered in %.0f ms, but not this candidate: it refused "
+                         "the check or the request forms\n",
+                         heading.c_str(), outcome.milliseconds);
+            break;
+        default:
+            std::fprintf(stderr, "%s%s\n", heading.c_str(), outcome.failure.c_str());
+            break;
+    }
+    return {};
+}
+
+// The candidates for a second try, in their order: at each line settings where a controller
+// answered a candidate, if only to refuse it, those that met silence, were ruled out by it, or
+// whose reply did not come.
+std::vector<std::size_t> WorthAnotherTry(const Sweep& sweep) {
+    using LineSettings = std::pair<std::uint8_t, std::uint8_t>;  // baud code, parity
+    const auto lineOf = [&sweep](std::size_t i) {
+        return LineSettings{sweep.candidates[i].baudCode, sweep.candidates[i].parity};
+    };
+    std::vector<LineSettings> answeredAt;
+    for (std::size_t i = 0; i < sweep.candidates.size(); ++i) {
+        const Verdict verdict = sweep.verdicts[i];
+        if (verdict == Verdict::kRefused || verdict == Verdict::kOverdue) {
+            answeredAt.push_back(lineOf(i));
+        }
+    }
+    std::vector<std::size_t> again;
+    for (std::size_t i = 0; i < sweep.candidates.size(); ++i) {
+        const Verdict verdict = sweep.verdicts[i];
+        const bool open = verdict == Verdict::kSilent || verdict == Verdict::kSkipped ||
+                          verdict == Verdict::kOverdue;
+        if (open &&
+            std::find(answeredAt.begin(), answeredAt.end(), lineOf(i)) != answeredAt.end()) {
+            again.push_back(i);
+        }
+    }
+    return again;
+}
+
 void PrintText(const std::vector<Found>& found, const DetectPort& port) {
     for (const Found& one : found) {
         std::printf("# %s, %s: S2:0 = 0x%04X in %.1f ms\n", port.shown.c_str(),
@@ -241,10 +420,10 @@ void PrintText(const std::vector<Found>& found, const DetectPort& port) {
     std::fflush(stdout);
 }
 
-void PrintJson(const std::vector<Found>& found, const DetectPort& port, std::size_t candidates,
-               std::size_t tried, std::size_t skipped, double elapsedMs, bool stopped) {
+void PrintJson(const Sweep& sweep, double elapsedMs, bool stopped) {
+    const DetectPort& port = sweep.port;
     std::vector<std::string> items;
-    for (const Found& one : found) {
+    for (const Found& one : sweep.found) {
         std::vector<std::string> alike;
         for (const std::uint8_t family : one.alike) {
             alike.push_back(JsonString(FamilyKey(family)));
@@ -277,9 +456,10 @@ void PrintJson(const std::vector<Found>& found, const DetectPort& port, std::siz
     }
     JsonObject result;
     result.String("port", port.shown)
-        .Integer("candidates", static_cast<long long>(candidates))
-        .Integer("tried", static_cast<long long>(tried))
-        .Integer("skipped", static_cast<long long>(skipped))
+        .Integer("candidates", static_cast<long long>(sweep.candidates.size()))
+        .Integer("tried", static_cast<long long>(sweep.tried))
+        .Integer("skipped", static_cast<long long>(sweep.skipped))
+        .Integer("tried_again", static_cast<long long>(sweep.triedAgain))
         .Decimal("elapsed_ms", elapsedMs, 1)
         .Boolean("stopped", stopped)
         .Json("found", JsonArray(items));
@@ -327,85 +507,62 @@ int RunDetect(const DetectRequest& request) {
                  port.shown.c_str(), candidates.size(), Seconds(SilentSweep(candidates)).c_str());
     WatchForStopRequest();
 
-    const DataAddress statusWord{2, 0, 2, 0};  // S2:0, which every family reads
     const auto start = std::chrono::steady_clock::now();
-    std::vector<Found> found;
-    std::vector<Candidate> silent;
-    std::size_t tried = 0;
-    std::size_t skipped = 0;
+    Sweep sweep{.request = request,
+                .port = port,
+                .driverCopy = driverCopy,
+                .candidates = candidates,
+                .start = start};
     for (std::size_t i = 0; i < candidates.size() && !StopRequested(); ++i) {
-        const Candidate& candidate = candidates[i];
-        const std::string heading = "df1host: candidate " + std::to_string(i + 1) + " of " +
-                                    std::to_string(candidates.size()) + ", " +
-                                    Seconds(std::chrono::steady_clock::now() - start) + ": " +
-                                    DescribeCandidate(candidate) + ": ";
-        if (RuledOut(silent, candidate)) {
-            ++skipped;
-            std::fprintf(stderr, "%sskipped: silence with %s at these settings and node\n",
-                         heading.c_str(), CodeName(kCheckNames, candidate.checkType).c_str());
-            continue;
-        }
-        const std::uint8_t family = CandidateFamily(candidate, request.choices.families);
-        StationRecord station = CandidateStation(candidate, family, port.folderCom);
-        station.timeoutMs = candidate.timeoutMs;
-        const std::string written =
-            WriteStationRecords(std::string(kStationFilePath), std::vector<StationRecord>{station});
-        if (!written.empty()) {
-            return fail(written);
-        }
-        ++tried;
-        UnsettlePort(port);
-        HostSession session(request.verbose ? stderr : nullptr);
-        if (problem = session.Open(driverCopy); !problem.empty()) {
+        if (problem = TryCandidate(sweep, i, false); !problem.empty()) {
             return fail(problem);
         }
-        const ItemOutcome outcome = session.Run(Item{1, statusWord, false, 0});
-        // A controller that answered is asked what it is, on the same line and settings.
-        const Identity identity = outcome.good ? Identify(session, 1) : Identity{};
-        session.Close();
-        if (outcome.good) {
-            const std::optional<std::uint8_t> named = NamedFamily(identity);
-            StationRecord shown =
-                CandidateStation(candidate, named.value_or(family), port.stationCom);
-            std::vector<std::uint8_t> alike = FamiliesAlike(candidate, request.choices.families);
-            if (named) {
-                alike = {*named};
-            }
-            found.push_back(
-                {i + 1, candidate, shown, alike, outcome.value, outcome.milliseconds, identity});
-            std::fprintf(stderr, "%sanswered: S2:0 = 0x%04X; diagnostic status: %s\n",
-                         heading.c_str(), outcome.value,
-                         identity.answered ? DiagnosticStatusText(identity.status).c_str()
-                                           : identity.failure.c_str());
-            if (!request.all) {
-                break;
-            }
-        } else if (outcome.unanswered) {
-            silent.push_back(candidate);
-            std::fprintf(stderr, "%sno answer within %u ms\n", heading.c_str(),
-                         candidate.timeoutMs);
-        } else if (outcome.failedStep == Step::kWriteMedia && outcome.lineBytes > 0) {
-            std::fprintf(stderr,
-                         "%sa controller answered in %.0f ms, but not this candidate: it refused "
-                         "the check or the request forms\n",
-                         heading.c_str(), outcome.milliseconds);
-        } else {
-            std::fprintf(stderr, "%s%s\n", heading.c_str(), outcome.failure.c_str());
+        if (!sweep.found.empty() && !request.all) {
+            break;
         }
     }
+    // No candidate answered, but a controller showed itself at some line settings: the
+    // candidates there that met silence, were ruled out by it, or whose reply did not come are
+    // tried once more, with a longer time-out. A controller busy with an online edit, or one that
+    // the host's machine kept waiting for a moment, is found so, at the cost of a sweep that
+    // found nothing.
+    if (sweep.found.empty() && !StopRequested()) {
+        const std::vector<std::size_t> again = WorthAnotherTry(sweep);
+        if (!again.empty()) {
+            std::fprintf(stderr,
+                         "df1host: a controller answered, but no candidate did: trying again the "
+                         "%zu that met silence or no reply at the line settings where it answered, "
+                         "each with a time-out 1 s longer\n",
+                         again.size());
+        }
+        sweep.silent.clear();
+        for (const std::size_t i : again) {
+            if (StopRequested()) {
+                break;
+            }
+            if (problem = TryCandidate(sweep, i, true); !problem.empty()) {
+                return fail(problem);
+            }
+            if (!sweep.found.empty() && !request.all) {
+                break;
+            }
+        }
+    }
+    const std::vector<Found>& found = sweep.found;
     // Left so, the port takes the settings found as new when a host opens it next.
     UnsettlePort(port);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const bool stopped = StopRequested();
     if (request.json) {
-        PrintJson(found, port, candidates.size(), tried, skipped,
-                  std::chrono::duration<double, std::milli>(elapsed).count(), stopped);
+        PrintJson(sweep, std::chrono::duration<double, std::milli>(elapsed).count(), stopped);
     } else {
         PrintText(found, port);
     }
-    std::fprintf(stderr, "df1host: detect %s: %zu of %zu candidates tried, %zu skipped, %s%s\n",
-                 found.empty() ? "found no controller" : "found a controller", tried,
-                 candidates.size(), skipped, Seconds(elapsed).c_str(),
+    const std::string triedAgain =
+        sweep.triedAgain == 0 ? "" : std::to_string(sweep.triedAgain) + " tried again, ";
+    std::fprintf(stderr, "df1host: detect %s: %zu of %zu candidates tried, %zu skipped, %s%s%s\n",
+                 found.empty() ? "found no controller" : "found a controller", sweep.tried,
+                 candidates.size(), sweep.skipped, triedAgain.c_str(), Seconds(elapsed).c_str(),
                  stopped ? ", stopped on request" : "");
     return found.empty() ? kNoneAnswered : kFound;
 }

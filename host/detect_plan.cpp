@@ -17,6 +17,10 @@ using CodeList = Parsed<std::vector<std::uint8_t>>;
 constexpr unsigned kExchangeCharacters = 48;
 constexpr unsigned kAnswerMs = 150;
 
+// A controller's ACK time-out as it comes: how long it waits for the host's DLE ACK to a reply
+// before it asks with DLE ENQ.
+constexpr unsigned kControllerAckTimeoutMs = 1000;
+
 // The rates that detect tries unless told otherwise, the controllers' most usual first. The usage
 // lists them from DefaultChoices.
 constexpr unsigned kDefaultRates[] = {19200, 9600, 38400, 57600, 115200,
@@ -178,6 +182,10 @@ std::uint16_t CandidateTimeoutMs(unsigned baudRate, std::uint8_t parity) {
     const unsigned lineMs =
         (kExchangeCharacters * bitsPerCharacter * 1000 + baudRate - 1) / baudRate;
     return static_cast<std::uint16_t>(lineMs + kAnswerMs);
+}
+
+std::uint16_t SecondTryTimeoutMs(const Candidate& candidate) {
+    return static_cast<std::uint16_t>(candidate.timeoutMs + kControllerAckTimeoutMs);
 }
 
 std::vector<Candidate> PlanCandidates(const DetectChoices& choices) {

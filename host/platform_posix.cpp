@@ -65,8 +65,9 @@ void OnStopRequest(void (*handler)(int)) {
 
 std::string LocateDetectPort(const std::string& port, const std::filesystem::path& stationFolder,
                              DetectPort& found) {
-    // The temporary folder links the port as COM1, which CloseMedia closes: each candidate then
-    // opens it afresh with its own settings.
+    // The temporary folder links the port as COM1, or as the COMn named, so that what the link
+    // module says of the port names it as the user did; always one that CloseMedia closes, so
+    // that each candidate opens it afresh with its own settings.
     found.folderCom = 1;
     if (!IsComPortName(port)) {
         found.shown = port;
@@ -81,6 +82,7 @@ std::string LocateDetectPort(const std::string& port, const std::filesystem::pat
         return number.error;
     }
     found.stationCom = static_cast<int>(*number.value);
+    found.folderCom = found.stationCom <= kOfferedComPorts ? found.stationCom : 1;
     // The file that the link module would open for this port with the station file there.
     const std::string folder = (stationFolder / "").string();
     std::string device(folder.size() + kComPortNameSize, '\0');

@@ -171,6 +171,7 @@ TEST_F(Detect, JsonGivesEveryCandidateThatAnsweredWithAll) {
     const Json result = Json::parse(run.out);
     EXPECT_EQ(result.at("candidates").get<double>(), 8);
     EXPECT_EQ(result.at("tried").get<double>() + result.at("skipped").get<double>(), 8);
+    EXPECT_EQ(result.at("tried_again").get<double>(), 0);
     EXPECT_FALSE(result.at("stopped").get<bool>());
     ASSERT_EQ(result.at("found").size(), 1u) << run.out;
     const Json& found = result.at("found")[0];
@@ -230,6 +231,62 @@ TEST_F(Detect, ASilentLineFindsNothing) {
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(Json::parse(run.out).at("found").size(), 0u) << run.out;
 }
+
+// A controller that answers a candidate's forms only after the candidate's short time-out, or
+// misses a request once (as when the host's machine keeps it waiting), would leave the sweep with
+// nothing found although it answered other candidates at its line settings. The candidates there
+// that met silence or no reply are tried again, with a time-out 1 s longer, and it is found.
+struct LateAnswer {
+    const char* name;
+    std::vector<std::string> fault;  // plcsim's options
+    const char* firstTry;            // what the first try of the PLC-5 forms says
+};
+
+void PrintTo(const LateAnswer& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const LateAnswer kLateAnswers[] = {
+    {"EveryReplyLaterThanTheTimeOut",
+     {"--delay", "100", "--delay-ms", "400"},
+     "PLC-5 forms: the controller took the request (DLE ACK), but no reply came within the "
+     "time-out of 205 ms"},
+    // The first request, in the typed forms, is refused; the second is lost, and the DLE ENQ that
+    // asks after it is answered with the DLE ACK for the first.
+    {"ARequestLostOnce",
+     {"--drop", "100", "--fault-requests", "2"},
+     "PLC-5 forms: the controller took the request (DLE ACK), but no reply came within the "
+     "time-out of 205 ms (sent once on COM2, asked about once with DLE ENQ)"},
+};
+
+class DetectTriesAgain : public Detect, public ::testing::WithParamInterface<LateAnswer> {};
+
+TEST_P(DetectTriesAgain, WhereAControllerAnsweredAndNoCandidateDid) {
+    const LateAnswer& row = GetParam();
+    std::vector<std::string> controller{"--family", "plc5",   "--check", "bcc",       "--node",
+                                        "3",        "--baud", "9600",    "--framing", "8O1"};
+    controller.insert(controller.end(), row.fault.begin(), row.fault.end());
+    Simulate(2, controller);
+    const ProgramRun run = Run(
+        {"COM2", "--bauds", "9600", "--parities", "none,odd", "--checks", "bcc", "--nodes", "3"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(StationLine(run.out), "PLC ID=1 on COM 2-9600-8-Odd-1-1000ms-PLC5@3-BCC")
+        << run.out << run.err;
+    EXPECT_TRUE(Contains(run.err, row.firstTry)) << run.err;
+    // Only the odd-parity candidates are tried again: at no parity nothing answered.
+    EXPECT_TRUE(Contains(run.err,
+                         "df1host: a controller answered, but no candidate did: trying "
+                         "again the "))
+        << run.err;
+    EXPECT_FALSE(Contains(run.err, "candidate 1 of 4, tried again")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "candidate 2 of 4, tried again")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "candidate 4 of 4, tried again, ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "odd parity, BCC, node 3, PLC-5 forms: answered: S2:0 = 0x0000"))
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DetectTriesAgain, ::testing::ValuesIn(kLateAnswers),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // df1host run in a build's bin folder, where the libraries lie beside it and the folder above
 // holds none: without -C and --driver, detect takes the libraries from df1host's own folder.
