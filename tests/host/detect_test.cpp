@@ -40,9 +40,12 @@ class Detect : public HostStation {
     // plcsim as COM<com> of the station folder, with `options` (its --family, --baud, ...).
     void Simulate(int com, const std::vector<std::string>& options) { StartPlcSim(com, options); }
 
+    // A loose bound, under the test's own time-out of 60 s: a sweep of the 160 candidates of the
+    // PLC-5 case that finds its controller only when it tries again takes 43 s under the
+    // sanitizers.
     ProgramRun Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "detect");
-        return Host(arguments, std::chrono::seconds(50));
+        return Host(arguments, std::chrono::seconds(55));
     }
 };
 
