@@ -532,8 +532,8 @@ int RunDetect(const DetectRequest& request) {
             std::fprintf(stderr,
                          "df1host: a controller answered, but no candidate did: trying again the "
                          "%zu that met silence or no reply at the line settings where it answered, "
-                         "each with a time-out 1 s longer\n",
-                         again.size());
+                         "each with a time-out %u s longer\n",
+                         again.size(), kControllerAckTimeoutMs / 1000);
         }
         sweep.silent.clear();
         for (const std::size_t i : again) {

@@ -17,10 +17,6 @@ using CodeList = Parsed<std::vector<std::uint8_t>>;
 constexpr unsigned kExchangeCharacters = 48;
 constexpr unsigned kAnswerMs = 150;
 
-// A controller's ACK time-out as it comes: how long it waits for the host's DLE ACK to a reply
-// before it asks with DLE ENQ.
-constexpr unsigned kControllerAckTimeoutMs = 1000;
-
 // The rates that detect tries unless told otherwise, the controllers' most usual first. The usage
 // lists them from DefaultChoices.
 constexpr unsigned kDefaultRates[] = {19200, 9600, 38400, 57600, 115200,

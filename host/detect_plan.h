@@ -55,8 +55,12 @@ std::vector<Candidate> PlanCandidates(const DetectChoices& choices);
 // its reply, 48 characters), and 150 ms for the controller to answer.
 std::uint16_t CandidateTimeoutMs(unsigned baudRate, std::uint8_t parity);
 
+// A controller's ACK time-out as it comes: how long it waits for the host's DLE ACK to a reply
+// before it asks with DLE ENQ.
+inline constexpr unsigned kControllerAckTimeoutMs = 1000;
+
 // The time-out of a candidate's second try, in a sweep that found nothing: its own and a
-// controller's ACK time-out as it comes (1 s). That is room for a controller busy with an online
+// controller's ACK time-out as it comes. That is room for a controller busy with an online
 // edit, and for one that holds this reply while an earlier one, cut short, waits for the host's
 // DLE ACK until the ACK time-out has passed.
 std::uint16_t SecondTryTimeoutMs(const Candidate& candidate);
