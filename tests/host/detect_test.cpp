@@ -242,7 +242,9 @@ TEST_F(Detect, ASilentLineFindsNothing) {
 struct LateAnswer {
     const char* name;
     std::vector<std::string> fault;  // plcsim's options
-    const char* firstTry;            // what the first try of the PLC-5 forms says
+    // What the first pass says of the first request that the controller took and did not answer
+    // in time. What the candidates after it meet depends on how far the late reply got.
+    const char* firstTry;
 };
 
 void PrintTo(const LateAnswer& row, std::ostream* out) {
@@ -252,14 +254,14 @@ void PrintTo(const LateAnswer& row, std::ostream* out) {
 const LateAnswer kLateAnswers[] = {
     {"EveryReplyLaterThanTheTimeOut",
      {"--delay", "100", "--delay-ms", "400"},
-     "PLC-5 forms: the controller took the request (DLE ACK), but no reply came within the "
-     "time-out of 205 ms"},
+     "odd parity, BCC, node 3, typed forms: the controller took the request (DLE ACK), but no "
+     "reply came within the time-out of 205 ms"},
     // The first request, in the typed forms, is refused; the second is lost, and the DLE ENQ that
     // asks after it is answered with the DLE ACK for the first.
     {"ARequestLostOnce",
      {"--drop", "100", "--fault-requests", "2"},
-     "PLC-5 forms: the controller took the request (DLE ACK), but no reply came within the "
-     "time-out of 205 ms (sent once on COM2, asked about once with DLE ENQ)"},
+     "odd parity, BCC, node 3, PLC-5 forms: the controller took the request (DLE ACK), but no "
+     "reply came within the time-out of 205 ms"},
 };
 
 class DetectTriesAgain : public Detect, public ::testing::WithParamInterface<LateAnswer> {};
